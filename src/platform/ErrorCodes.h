@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace platform {
 
 // Windows system error codes that callers report and compare.
@@ -18,5 +20,8 @@ enum WinError : int {
 // Values without a listed counterpart keep their errno number offset by 10000,
 // so they never collide with a listed code and never read as success.
 int WinErrorFromErrno(int err);
+
+// A short lower-case reason for a system error code, for messages.
+QString ErrorText(int code);
 
 } // namespace platform

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "catalogue/CatalogueEntry.h"
+#include "mainlist/MainListModel.h"
+#include "mainlist/Selection.h"
+#include "platform/TimerTable.h"
+#include "skin/CSkinDialog.h"
+
+#include <QIcon>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSoundEffect;
+class QTabBar;
+class QTableView;
+
+// Timer ids of the main window.
+inline constexpr int kTopmostOffTimer = 112;
+
+// Window commands that X11 gives no system menu for.
+inline constexpr int kAboutCommand = 16;
+
+// The main window: the catalogue list under three tabs with a search box,
+// the action buttons below it and the info box.
+class CZendrelDlg : public CSkinDialog {
+    Q_OBJECT
+
+public:
+    explicit CZendrelDlg(QWidget* parent = nullptr);
+    ~CZendrelDlg() override;
+
+    // Lays out the window and starts it up; runs once, before it is shown.
+    bool OnInitDialog();
+
+    void FillList();
+    void ResetSearch();
+    void OnListSelectionChanged();
+    void OnHeaderClick(int column);
+    void OnTabButton(int tab);
+    void OnSearchChange();
+    void OnSearchSetFocus();
+    void OnFav();
+    void OnSysCommand(int command);
+    void OnTimer(int id);
+    void OnDestroy();
+    // True when the key press is one the window swallows (Enter, Escape).
+    bool PreTranslateMessage(const QKeyEvent* event) const;
+
+    // The tab the hidden tab control holds; -1 when none.
+    int CurrentTab() const;
+    bool Topmost() const;
+    bool HasNewRelease() const { return hasNewRelease_; }
+    void SetHasNewRelease(bool hasNew) { hasNewRelease_ = hasNew; }
+
+    // Changes the first Catalogue entry of this quibbit and shows its status
+    // in the list. False when there is no such entry.
+    bool ChangeEntry(const QString& game, const QString& site,
+                     const std::function<void(CatalogueEntry&)>& change);
+
+    const EntrySequence& Catalogue() const { return catalogue_; }
+    const EntrySequence& Favorites() const { return favorites_; }
+    MainListModel& ListModel() { return model_; }
+    platform::TimerTable& Timers() { return *timers_; }
+    // The sound start-up played, empty when none.
+    QUrl StartSound() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void done(int result) override;
+
+private:
+    void CreateControls();
+    void ConnectControls();
+    void PlaceControls();
+    void ApplyScreenScale();
+    void SetUpList();
+    void SetTopmost(bool on);
+    void PlayStartSound();
+    void LoadCatalogue();
+    void PushSearchText(const QString& text);
+    void ShowAboutBox();
+    void SaveFavoritesFile();
+    void ApplyVerdict(const CatalogueEntry& entry, const EntryVerdict& verdict);
+    void EndRunningInstall();
+    void ShowListBackground(int picture);
+    int SelectedRow() const;
+    QWidget* Control(int controlId) const;
+    void ShowControl(int controlId, bool shown);
+
+    QIcon appIcon_;
+    QTableView* list_ = nullptr;
+    QTabBar* tabs_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QPlainTextEdit* info_ = nullptr;
+    QLabel* ticker_ = nullptr;
+    QLabel* sunken_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QSoundEffect* sound_ = nullptr;
+    std::unique_ptr<platform::TimerTable> timers_;
+    MainListModel model_;
+
+    QString searchText_;
+    EntrySequence catalogue_;
+    EntrySequence favorites_;
+    int currentTab_ = -1;
+    bool hasNewRelease_ = false;
+    bool listLoading_ = false;
+    bool updateAllRunning_ = false;
+    InstallWatch installWatch_;
+    std::uint32_t lastCrc_ = 0;
+    bool destroyed_ = false;
+    bool favoritesKnown_ = false; // read from the file, or no file, or changed here
+};

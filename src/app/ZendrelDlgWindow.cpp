@@ -1,0 +1,164 @@
+// The window's own behaviour: system commands, painting, keys, topmost,
+// the start-up sound, the about box and the end of the window.
+#include "app/CZendrelDlg.h"
+#include "catalogue/Config.h"
+
+#include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QSoundEffect>
+#include <QVBoxLayout>
+#include <QWindow>
+
+void CZendrelDlg::OnSysCommand(int command)
+{
+    if ((command & ~0xF) == kAboutCommand)
+        ShowAboutBox();
+}
+
+void CZendrelDlg::ShowAboutBox()
+{
+    QDialog about(this);
+    about.setObjectName(QStringLiteral("100"));
+    about.setWindowTitle(QStringLiteral("About Zendrel"));
+    auto* icon = new QLabel(&about);
+    icon->setPixmap(appIcon_.pixmap(32, 32));
+    auto* text = new QLabel(QStringLiteral("Zendrel, Version 3.3"), &about);
+    text->setObjectName(QStringLiteral("aboutText"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &about);
+    connect(buttons, &QDialogButtonBox::accepted, &about, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addWidget(icon);
+    row->addWidget(text, 1);
+    auto* layout = new QVBoxLayout(&about);
+    layout->addLayout(row);
+    layout->addWidget(buttons);
+    about.exec();
+}
+
+void CZendrelDlg::contextMenuEvent(QContextMenuEvent* event)
+{
+    // X11 gives the program no system menu: the window face offers its item.
+    if (childAt(event->pos())) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    bool chosen = false;
+    QAction* aboutItem = menu.addAction(QStringLiteral("&About Zendrel..."));
+    connect(aboutItem, &QAction::triggered, this, [&chosen] { chosen = true; });
+    menu.exec(event->globalPos());
+    if (chosen)
+        OnSysCommand(kAboutCommand);
+}
+
+void CZendrelDlg::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (isMinimized()) {
+        const QSize size(32, 32);
+        painter.fillRect(rect(), palette().window());
+        painter.drawPixmap((width() - size.width() + 1) / 2, (height() - size.height() + 1) / 2,
+                           appIcon_.pixmap(size));
+        return;
+    }
+    PaintBackground(painter);
+}
+
+bool CZendrelDlg::PreTranslateMessage(const QKeyEvent* event) const
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CZendrelDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Neither Enter nor Escape closes the window.
+    if (PreTranslateMessage(event)) {
+        event->accept();
+        return;
+    }
+    CSkinDialog::keyPressEvent(event);
+}
+
+bool CZendrelDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == search_ && event->type() == QEvent::FocusIn)
+        OnSearchSetFocus();
+    return CSkinDialog::eventFilter(watched, event);
+}
+
+bool CZendrelDlg::Topmost() const
+{
+    const QWindow* window = windowHandle();
+    return (window ? window->flags() : windowFlags()).testFlag(Qt::WindowStaysOnTopHint);
+}
+
+void CZendrelDlg::SetTopmost(bool on)
+{
+    // Changing the widget's flags would hide and re-create the window; the
+    // native window changes its stacking state in place.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, on);
+    overrideWindowFlags(flags);
+    if (QWindow* window = windowHandle())
+        window->setFlags(flags);
+    if (on)
+        raise();
+}
+
+void CZendrelDlg::OnTimer(int id)
+{
+    if (id == kTopmostOffTimer) {
+        timers_->Kill(kTopmostOffTimer);
+        SetTopmost(false);
+        raise();
+        activateWindow();
+        setFocus();
+    }
+}
+
+void CZendrelDlg::PlayStartSound()
+{
+    const Settings settings = ProcessSettings().Get();
+    if (!settings.playSoundOnStart || settings.soundFile.isEmpty())
+        return;
+    sound_ = new QSoundEffect(this);
+    if (settings.soundFile == QLatin1String(kBuiltInSound))
+        sound_->setSource(QUrl(QStringLiteral("qrc:/sound/174.wav")));
+    else
+        sound_->setSource(QUrl::fromLocalFile(settings.soundFile));
+    sound_->play();
+}
+
+QUrl CZendrelDlg::StartSound() const
+{
+    return sound_ ? sound_->source() : QUrl();
+}
+
+void CZendrelDlg::done(int result)
+{
+    OnDestroy();
+    CSkinDialog::done(result);
+}
+
+void CZendrelDlg::OnDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    timers_->Kill(kTopmostOffTimer);
+    // A favourites file that could not be read is not replaced by nothing.
+    if (favoritesKnown_)
+        SaveFavoritesFile();
+}

@@ -1,0 +1,51 @@
+#include "skin/SkinPictures.h"
+
+#include "skinrules/ButtonPictures.h"
+
+#include <QFile>
+#include <QHash>
+#include <QIcon>
+
+static void InitResourcesOnce()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)done;
+}
+
+void InitSkinResources()
+{
+    InitResourcesOnce();
+}
+
+QPixmap SkinPicture(int id, qreal devicePixelRatio)
+{
+    InitResourcesOnce();
+    const bool large = devicePixelRatio > 1.0;
+    const int key = id * 2 + (large ? 1 : 0);
+    static QHash<int, QPixmap> cache;
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QString base = QStringLiteral(":/skin/%1").arg(id);
+    QPixmap picture;
+    if (large && picture.load(base + QStringLiteral("@2x.png")))
+        picture.setDevicePixelRatio(2.0);
+    else
+        picture.load(base + QStringLiteral(".png"));
+    cache.insert(key, picture);
+    return picture;
+}
+
+QIcon AppIcon()
+{
+    InitResourcesOnce();
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString path = QStringLiteral(":/icon/%1-%2.png").arg(kAppIcon).arg(size);
+        if (QFile::exists(path))
+            icon.addFile(path, QSize(size, size));
+    }
+    return icon;
+}

@@ -1,0 +1,86 @@
+#include "skinrules/ButtonPictures.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr PictureSet Plain(int normal, int hover)
+{
+    return {normal, hover, normal, normal};
+}
+
+constexpr PictureSet Fixed(int picture)
+{
+    return {picture, picture, picture, picture};
+}
+
+} // namespace
+
+QStringView CaptionAsRead(QStringView caption)
+{
+    return caption.first(std::min(caption.size(), kCaptionReadLimit));
+}
+
+PictureSet LaunchPictures(QStringView caption)
+{
+    const QStringView read = CaptionAsRead(caption);
+    if (read == u"Running")
+        return Fixed(143);
+    if (read == u"Launching")
+        return Fixed(167);
+    return Plain(140, 150);
+}
+
+PictureSet InstallPictures(QStringView caption)
+{
+    const QStringView read = CaptionAsRead(caption);
+    if (read == u"Update")
+        return Plain(144, 151);
+    if (read.contains(u"Downloading"))
+        return Fixed(145);
+    if (read.contains(u"Installing"))
+        return Fixed(146);
+    return Plain(141, 152);
+}
+
+PictureSet FavPictures(QStringView caption)
+{
+    if (CaptionAsRead(caption) == u"fav +")
+        return Plain(135, 154);
+    return Plain(147, 155);
+}
+
+std::array<PictureSet, 3> TabPictures(int tab, bool hasNew)
+{
+    std::array<PictureSet, 3> sets = {PictureSet{136, 159, 136, 136},
+                                      PictureSet{137, 160, 137, 137},
+                                      PictureSet{138, 161, 138, 138}};
+    if (tab < 0 || tab > 2)
+        return sets;
+    // The selected tab shows its highlighted picture; an unselected first
+    // tab shows the asterisks while new releases wait.
+    sets[static_cast<size_t>(tab)].normal = sets[static_cast<size_t>(tab)].hover;
+    if (tab != 0 && hasNew)
+        sets[0].normal = 170;
+    return sets;
+}
+
+const std::array<SkinButton, 13>& SkinButtons()
+{
+    static const std::array<SkinButton, 13> buttons = {{
+        {1017, "settings", Plain(134, 156), "Settings"},
+        {1016, "fav +", Plain(135, 154), nullptr},
+        {1032, "tab0", Plain(136, 159), nullptr},
+        {1033, "tab1", Plain(137, 160), nullptr},
+        {1034, "tab2", Plain(138, 161), nullptr},
+        {1007, "Launch", Plain(140, 150), nullptr},
+        {1009, "Install", Plain(141, 152), nullptr},
+        {1031, "Find my quibbits", Plain(142, 153), nullptr},
+        {1025, "help", Plain(148, 157), "Help"},
+        {1036, "Gift", Plain(149, 158), "My account"},
+        {1038, "Updte all", Plain(163, 164), nullptr},
+        {1039, "Stop", Plain(165, 166), nullptr},
+        {1040, "Bug", Plain(168, 169), "Report a bug"},
+    }};
+    return buttons;
+}

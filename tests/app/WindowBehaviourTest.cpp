@@ -1,0 +1,146 @@
+// The window's own behaviour: topmost at start, the about item, the start
+// sound, and how the skinned face renders.
+#include "WindowTestSupport.h"
+#include "skin/SkinPictures.h"
+#include "skinrules/ButtonPictures.h"
+#include "skinrules/FaceLayout.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+using namespace windowtest;
+
+namespace {
+
+const QByteArray kOne = ListLine(QStringLiteral("Chess"), QStringLiteral("Arena"));
+
+class BehaviourTest : public WindowTest {};
+
+TEST_F(BehaviourTest, TopmostForTheFirstPeriodUnlessAlwaysOnTop)
+{
+    qputenv("ZENDREL_PERIODS", "112=300");
+    struct Case {
+        const char* ini;
+        bool staysOnTop;
+    } cases[] = {{"", false}, {"[GENERAL]\r\nAlwaysOnTop2:=1\r\n", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteSettings(QByteArray("[SOUND]\r\nPlaySoundOnStart:=0\r\n") + c.ini);
+        CZendrelDlg& window = Open(kOne);
+        const WId id = window.winId();
+        EXPECT_TRUE(window.Topmost());
+        if (c.staysOnTop) {
+            QTest::qWait(600);
+            EXPECT_TRUE(window.Topmost());
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Topmost(); }, 5000));
+            EXPECT_FALSE(window.Timers().IsArmed(kTopmostOffTimer));
+        }
+        EXPECT_TRUE(window.isVisible()) << "toggling never hides the window";
+        EXPECT_EQ(window.winId(), id) << "nor re-creates it";
+        Close();
+    }
+    qunsetenv("ZENDREL_PERIODS");
+}
+
+TEST_F(BehaviourTest, AboutItemOfTheWindowFaceShowsTheAboutBox)
+{
+    CZendrelDlg& window = Open(kOne);
+    QString aboutTitle;
+    QString aboutText;
+    // The menu and then the box run their own loops: answer them from timers.
+    QTimer::singleShot(100, &window, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("&About Zendrel..."));
+        QTimer::singleShot(100, &window, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            aboutTitle = box->windowTitle();
+            if (auto* text = box->findChild<QLabel*>(QStringLiteral("aboutText")))
+                aboutText = text->text();
+            box->close();
+        });
+        menu->actions().first()->trigger();
+        menu->close();
+    });
+    // A point of the face that no control covers.
+    const QPoint face(200, 60);
+    ASSERT_EQ(window.childAt(face), nullptr);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, face, window.mapToGlobal(face));
+    QApplication::sendEvent(&window, &event);
+    EXPECT_EQ(aboutTitle, QStringLiteral("About Zendrel"));
+    EXPECT_EQ(aboutText, QStringLiteral("Zendrel, Version 3.3"));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(BehaviourTest, StartSoundIsTheBuiltInOneOnlyForItsExactName)
+{
+    struct Case {
+        const char* ini;
+        QUrl played;
+    } cases[] = {
+        {"", QUrl(QStringLiteral("qrc:/sound/174.wav"))},
+        {"SoundFile:=Zendrel.wav\r\n", QUrl(QStringLiteral("qrc:/sound/174.wav"))},
+        {"SoundFile:=zendrel.wav\r\n", QUrl::fromLocalFile(QStringLiteral("zendrel.wav"))},
+        {"SoundFile:=/no/such/chime.wav\r\n",
+         QUrl::fromLocalFile(QStringLiteral("/no/such/chime.wav"))},
+        {"PlaySoundOnStart:=0\r\n", QUrl()},
+        {"SoundFile:=\r\n", QUrl()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        WriteSettings(QByteArray("[SOUND]\r\n") + c.ini);
+        CZendrelDlg& window = Open(kOne);
+        EXPECT_EQ(window.StartSound(), c.played);
+        Close();
+    }
+}
+
+// Compares the rendered face with the artwork at a few points of a rectangle.
+void ExpectPictureAt(const QImage& face, const QRect& rect, int picture)
+{
+    const QImage art = SkinPicture(picture).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(art.isNull()) << picture;
+    const QPoint points[] = {{2, 2},
+                             {art.width() / 2, art.height() / 2},
+                             {art.width() - 3, art.height() - 3},
+                             {art.width() / 3, art.height() / 2}};
+    for (QPoint p : points) {
+        if (!rect.contains(rect.topLeft() + p))
+            continue;
+        EXPECT_EQ(face.pixel(rect.topLeft() + p), art.pixel(p))
+            << "picture " << picture << " at " << p.x() << "," << p.y();
+    }
+}
+
+TEST_F(BehaviourTest, FaceRendersTheBackgroundAndEveryPictureButtonAtItsPlace)
+{
+    const QString demoList = QStringLiteral(ZENDREL_DEMO_SITE_DIR "/appdata/zendrel.gnames.txt");
+    CZendrelDlg& window = Open(testsupport::ReadFile(demoList));
+    ASSERT_FALSE(window.ListModel().Rows().empty());
+    const QImage face = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    face.save(QStringLiteral(ZENDREL_RENDER_PNG));
+
+    // Background where no control sits.
+    const QImage background =
+        SkinPicture(kBackgroundPicture).toImage().convertToFormat(QImage::Format_RGB32);
+    for (QPoint p : {QPoint(200, 40), QPoint(5, 70), QPoint(358, 200), QPoint(190, 5)}) {
+        ASSERT_EQ(window.childAt(p), nullptr);
+        EXPECT_EQ(face.pixel(p), background.pixel(p)) << p.x() << "," << p.y();
+    }
+    for (const SkinButton& button : SkinButtons()) {
+        SCOPED_TRACE(button.controlId);
+        CBitmapBtn* control = Button(button.controlId);
+        if (!control->isVisible())
+            continue;
+        ExpectPictureAt(face, ControlRect(button.controlId), control->ShownBitmap());
+    }
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+// Start-up: the face's controls, the start tab, the catalogue read, bad input.
+#include "WindowTestSupport.h"
+#include "skinrules/FaceLayout.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTableView>
+
+using namespace windowtest;
+
+namespace {
+
+const QByteArray kThreeQuibbits = ListLine(QStringLiteral("Chess"), QStringLiteral("Arena")) +
+                                  ListLine(QStringLiteral("Bingo"), QStringLiteral("Playhub")) +
+                                  ListLine(QStringLiteral("Hearts"), QStringLiteral("Cardhall"));
+
+class StartTest : public WindowTest {};
+
+TEST_F(StartTest, ControlsSitAtTheirPlacesAndStartHiddenOrShown)
+{
+    CZendrelDlg& window = Open(kThreeQuibbits);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zendrel"));
+    EXPECT_EQ(window.size(), QSize(363, 435));
+    for (const ControlPlace& place : FaceLayout()) {
+        SCOPED_TRACE(place.controlId);
+        QWidget* control = Control(place.controlId);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->geometry(), place.rect);
+    }
+    for (int id : {1017, 1025, 1040, 1036, 1015, 1016, 1032, 1033, 1034, 1013, 1041})
+        EXPECT_TRUE(Shown(id)) << id;
+    for (int id : {1, 2, 1014, 1007, 1009, 1031, 1038, 1039, 1035, 1028})
+        EXPECT_FALSE(Shown(id)) << id;
+    EXPECT_FALSE(Control(1041)->isEnabled());
+}
+
+TEST_F(StartTest, ButtonsCarryCaptionsTooltipsAndTheirAccessibleNames)
+{
+    Open(kThreeQuibbits);
+    struct Case {
+        int id;
+        const char* caption;
+        const char* tooltip;
+    } cases[] = {{1017, "settings", "Settings"},
+                 {1025, "help", "Help"},
+                 {1040, "Bug", "Report a bug"},
+                 {1036, "Gift", "My account"},
+                 {1016, "fav +", ""},
+                 {1009, "Install", ""},
+                 {1007, "Launch", ""},
+                 {1031, "Find my quibbits", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(Caption(c.id), QLatin1String(c.caption));
+        EXPECT_EQ(Button(c.id)->toolTip(), QLatin1String(c.tooltip));
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Button(c.id));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(c.caption));
+        EXPECT_EQ(Button(c.id)->cursor().shape(), Qt::PointingHandCursor);
+    }
+}
+
+TEST_F(StartTest, ListHasItsColumnsFontAndBackground)
+{
+    Open(kThreeQuibbits);
+    auto* list = Window().findChild<QTableView*>(QStringLiteral("1013"));
+    const QStringList headers = {QStringLiteral("GAME NAME"), QStringLiteral("SITE"),
+                                 QStringLiteral("STATUS")};
+    const int widths[] = {160, 79, 75};
+    for (int column = 0; column < 3; ++column) {
+        EXPECT_EQ(list->model()->headerData(column, Qt::Horizontal).toString(), headers[column]);
+        EXPECT_EQ(list->columnWidth(column), widths[column]);
+    }
+    EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list->font().family(), QStringLiteral("Courier New"));
+    EXPECT_DOUBLE_EQ(list->font().pointSizeF(), 12.0);
+    EXPECT_TRUE(QFontInfo(list->font()).fixedPitch());
+    EXPECT_FALSE(list->viewport()->palette().base().texture().isNull());
+    auto* info = Window().findChild<QPlainTextEdit*>(QStringLiteral("1041"));
+    EXPECT_EQ(info->font().pixelSize(), 14);
+    auto* tabs = Window().findChild<QTabBar*>(QStringLiteral("1014"));
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Favorites"));
+}
+
+TEST_F(StartTest, StartTabComesFromTheSettings)
+{
+    struct Case {
+        const char* stored;
+        int tab;
+        QStringList games;
+    } cases[] = {
+        {"", 0, {QStringLiteral("Bingo"), QStringLiteral("Chess"), QStringLiteral("Hearts")}},
+        {"Starttab:=1\r\n", 1, {}},
+        {"Starttab:=2\r\n", 2, {QStringLiteral("Hearts")}},
+        {"Starttab:=3\r\n",
+         0,
+         {QStringLiteral("Bingo"), QStringLiteral("Chess"), QStringLiteral("Hearts")}},
+        {"Starttab:=-1\r\n",
+         0,
+         {QStringLiteral("Bingo"), QStringLiteral("Chess"), QStringLiteral("Hearts")}},
+        {"Starttab:=two\r\n",
+         0,
+         {QStringLiteral("Bingo"), QStringLiteral("Chess"), QStringLiteral("Hearts")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteSettings(QByteArray("[SOUND]\r\nPlaySoundOnStart:=0\r\n[GENERAL]\r\n") + c.stored);
+        testsupport::WriteFile(ProgramFile(QStringLiteral("gnamesfav.txt")),
+                               "Hearts#Cardhall#Hearts Quibbit - Cardhall#Hearts.exe#HS#\r\n");
+        Open(kThreeQuibbits);
+        EXPECT_EQ(Window().CurrentTab(), c.tab);
+        QStringList games = Games();
+        games.sort();
+        EXPECT_EQ(games, c.games);
+        EXPECT_EQ(SearchBoxText(), SearchPlaceholder());
+        const int highlighted[] = {159, 160, 161};
+        EXPECT_EQ(Button(1032 + c.tab)->Bitmaps().normal, highlighted[c.tab]);
+        Close();
+    }
+}
+
+TEST_F(StartTest, HostileCataloguesStillOpenTheWindow)
+{
+    QByteArray many;
+    for (int i = 0; i < 3000; ++i)
+        many += ListLine(QStringLiteral("Game %1 ").arg(i) + QString(200, QLatin1Char('x')),
+                         QStringLiteral("Site%1").arg(i % 7));
+    const QByteArray odd = ListLine(QStringLiteral("100% Quiz"), QStringLiteral("Arena")) +
+                           ListLine(QStringLiteral("Шахматы"), QStringLiteral("Арена")) +
+                           ListLine(QStringLiteral("Chess"), QStringLiteral("Arena")) +
+                           ListLine(QStringLiteral("Chess"), QStringLiteral("Arena")) +
+                           "Pipe|Game#Pi|pe#t#e.exe#s#\r\n" +
+                           "../../escape#Arena#..#/etc/passwd#x#\r\n";
+    struct Case {
+        const char* name;
+        QByteArray list;
+        int rows;
+    } cases[] = {{"thousands of long names", many, 3000},
+                 {"percent, pipes, non-Latin, duplicates, unsafe names", odd, 6},
+                 {"empty", QByteArray(""), 0},
+                 {"only line ends", QByteArray("\r\n\n\r"), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(c.list);
+        EXPECT_EQ(static_cast<int>(Window().ListModel().Rows().size()), c.rows);
+        EXPECT_TRUE(Window().isVisible());
+        if (c.rows > 0) {
+            const QString first = Games().first();
+            EXPECT_TRUE(SelectRow(first));
+            EXPECT_TRUE(Shown(1009) || Shown(1007));
+        }
+        Close();
+    }
+}
+
+TEST_F(StartTest, MissingOrUnreadableListFileIsReportedAndTheWindowStarts)
+{
+    Open(QByteArray());
+    EXPECT_TRUE(Games().isEmpty());
+    EXPECT_TRUE(InfoText().contains(QStringLiteral("could not be read")))
+        << InfoText().toStdString();
+    Close();
+    QDir().mkpath(ProgramFile(QStringLiteral("gnames.txt")));
+    Open(QByteArray());
+    EXPECT_TRUE(Games().isEmpty());
+    EXPECT_TRUE(InfoText().contains(QStringLiteral("could not be read")));
+}
+
+} // namespace

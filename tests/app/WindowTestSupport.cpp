@@ -1,0 +1,165 @@
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+
+namespace windowtest {
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "app_window_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+
+QByteArray ListLine(const QString& game, const QString& site, const QString& notes,
+                    const QString& checksum)
+{
+    const QString title = game + QStringLiteral(" Quibbit - ") + site;
+    QString exe = game;
+    exe.remove(QLatin1Char(' '));
+    const QString line = QStringList{game,
+                                     site,
+                                     title,
+                                     exe + QStringLiteral(".exe"),
+                                     site + exe + QStringLiteral("Setup"),
+                                     checksum,
+                                     QStringLiteral("1/1/2020"),
+                                     notes.isEmpty() ? game + QStringLiteral(" notes.") : notes}
+                             .join(QLatin1Char('#'));
+    return line.toUtf8() + "\r\n";
+}
+
+void WindowTest::SetUp()
+{
+    EnsureApplication();
+    savedHome_ = qgetenv("HOME");
+    qputenv("ZENDREL_HOME", program_.Path().toLocal8Bit());
+    qputenv("HOME", home_.Path().toLocal8Bit());
+    WriteSettings("[SOUND]\r\nPlaySoundOnStart:=0\r\n");
+}
+
+void WindowTest::TearDown()
+{
+    window_.reset();
+    qputenv("HOME", savedHome_);
+    qunsetenv("ZENDREL_HOME");
+}
+
+void WindowTest::WriteSettings(const QByteArray& ini)
+{
+    program_.Write(QStringLiteral("Zendrel.ini"), ini);
+}
+
+CZendrelDlg& WindowTest::Open(const QByteArray& list)
+{
+    if (!list.isNull())
+        program_.Write(QStringLiteral("gnames.txt"), list);
+    window_ = std::make_unique<CZendrelDlg>();
+    window_->OnInitDialog();
+    window_->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    return *window_;
+}
+
+void WindowTest::Close()
+{
+    window_->close();
+    window_.reset();
+}
+
+QString WindowTest::InstallExecutable(const QString& base, const QString& title, const QString& exe)
+{
+    const QString folder = base + QLatin1Char('/') + title;
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + exe;
+    testsupport::WriteFile(path, "quibbit");
+    return path;
+}
+
+QWidget* WindowTest::Control(int id)
+{
+    return window_->findChild<QWidget*>(QString::number(id));
+}
+
+void WindowTest::Click(int id)
+{
+    QWidget* control = Control(id);
+    EXPECT_NE(control, nullptr) << id;
+    if (control)
+        QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
+}
+
+bool WindowTest::Shown(int id)
+{
+    QWidget* control = Control(id);
+    return control && control->isVisible();
+}
+
+QString WindowTest::InfoText()
+{
+    return window_->findChild<QPlainTextEdit*>(QStringLiteral("1041"))->toPlainText();
+}
+
+QString WindowTest::SearchBoxText()
+{
+    return window_->findChild<QLineEdit*>(QStringLiteral("1015"))->text();
+}
+
+void WindowTest::TypeSearch(const QString& text)
+{
+    auto* box = window_->findChild<QLineEdit*>(QStringLiteral("1015"));
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    // QTest types ASCII only; other letters arrive as one input.
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(box, text);
+    else
+        box->insert(text);
+}
+
+QStringList WindowTest::Column(int column)
+{
+    QStringList texts;
+    for (const ListRow& row : window_->ListModel().Rows())
+        texts << row.Text(column);
+    return texts;
+}
+
+QStringList WindowTest::Games()
+{
+    return Column(kGameColumn);
+}
+
+bool WindowTest::SelectRow(const QString& game, const QString& site)
+{
+    auto* list = window_->findChild<QTableView*>(QStringLiteral("1013"));
+    const ListRows rows = window_->ListModel().Rows();
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        const ListRow& shown = rows[static_cast<std::size_t>(row)];
+        if (shown.game == game && (site.isEmpty() || shown.site == site)) {
+            list->scrollTo(window_->ListModel().index(row, 0));
+            const QRect visible = list->visualRect(window_->ListModel().index(row, 0));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, visible.center());
+            return SelectedRow() == row;
+        }
+    }
+    return false;
+}
+
+int WindowTest::SelectedRow()
+{
+    auto* list = window_->findChild<QTableView*>(QStringLiteral("1013"));
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+} // namespace windowtest
