@@ -14,7 +14,9 @@ namespace {
 using testsupport::TempFolder;
 
 // An Xvfb display of its own with openbox on it, so no other test's
-// windows or window manager interfere.
+// windows or window manager interfere. The server never resets: without
+// -noreset it restarts when the probing xprop disconnects, and a client
+// connecting just then (openbox, Zendrel) is refused.
 class Desktop {
 public:
     bool Start()
@@ -25,7 +27,7 @@ public:
                 continue;
             xvfb_.start(QStringLiteral("Xvfb"),
                         {display_, QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                         QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("-noreset"), QStringLiteral("-screen"), QStringLiteral("0"),
                          QStringLiteral("800x600x24")});
             if (!xvfb_.waitForStarted(5000))
                 return false;
@@ -119,8 +121,13 @@ protected:
         zendrel_.setProcessEnvironment(env);
         zendrel_.start(QStringLiteral(ZENDREL_APP), {});
         ASSERT_TRUE(zendrel_.waitForStarted(5000));
+        // Qt sets the state before it maps the window: wait for both.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return desktop_.MainWindowState().contains("_NET_WM_STATE"); }, 15000))
+            [&] {
+                return desktop_.MainWindowState().contains("_NET_WM_STATE") &&
+                       !desktop_.MainWindowIds().isEmpty();
+            },
+            30000))
             << "the main window did not appear";
     }
     void TearDown() override

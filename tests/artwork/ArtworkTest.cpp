@@ -1,5 +1,4 @@
-// The committed pictures in resources/ must be exactly what zendrel-artwork
-// draws, in the sizes and looks the window and dialogs rely on.
+// The committed pictures in resources/ must be what zendrel-artwork draws,
 
 #include "TestSupport.h"
 
@@ -11,9 +10,11 @@
 #include <QSet>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -35,6 +36,43 @@ QStringList FilesUnder(const QString& root)
         files << QDir(root).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+// Empty when the two files hold the same picture. Anti-aliased edges may
+// differ by a few levels between processors (Qt's raster engine picks its
+// SIMD path at run time), so pictures are compared pixel by pixel within a
+// small tolerance; any other file must match byte for byte.
+std::string Difference(const QString& generated, const QString& committed)
+{
+    const QByteArray a = ReadFile(generated);
+    const QByteArray b = ReadFile(committed);
+    if (a == b)
+        return {};
+    if (!generated.endsWith(QStringLiteral(".png")))
+        return "the bytes differ";
+    const QImage x = QImage::fromData(a).convertToFormat(QImage::Format_ARGB32);
+    const QImage y = QImage::fromData(b).convertToFormat(QImage::Format_ARGB32);
+    if (x.isNull() || y.isNull() || x.size() != y.size())
+        return "the sizes differ or a picture does not decode";
+    constexpr int kLevels = 12;
+    qsizetype off = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        for (int col = 0; col < x.width(); ++col) {
+            const QRgb p = x.pixel(col, row);
+            const QRgb q = y.pixel(col, row);
+            const int worst =
+                std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                          std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            if (worst > kLevels)
+                return "pixel (" + std::to_string(col) + ", " + std::to_string(row) +
+                       ") differs by " + std::to_string(worst) + " levels";
+            off += worst > 0;
+        }
+    }
+    // Edges only: a changed drawing touches far more pixels.
+    if (off * 50 > qsizetype(x.width()) * x.height())
+        return std::to_string(off) + " pixels differ slightly";
+    return {};
 }
 
 class ArtworkTest : public ::testing::Test {
@@ -75,7 +113,7 @@ TEST_F(ArtworkTest, CommittedResourcesMatchTheGenerator)
     for (const QString& file : generated) {
         if (!committed.contains(file))
             continue;
-        EXPECT_TRUE(ReadFile(out_->File(file)) == ReadFile(CommittedFolder() + u'/' + file))
+        EXPECT_EQ(Difference(out_->File(file), CommittedFolder() + u'/' + file), "")
             << file.toStdString() << " differs from its generator; run `ninja artwork`";
     }
 }
