@@ -128,7 +128,8 @@ protected:
                        !desktop_.MainWindowIds().isEmpty();
             },
             30000))
-            << "the main window did not appear";
+            << "the main window did not appear; Zendrel printed:\n"
+            << zendrel_.readAllStandardError().toStdString();
     }
     void TearDown() override
     {
