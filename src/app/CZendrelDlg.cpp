@@ -9,6 +9,7 @@
 #include "skinrules/FaceLayout.h"
 #include "skinrules/ScreenScale.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,7 @@ constexpr int kColumnWidths[] = {160, 79, 75};
 CZendrelDlg::CZendrelDlg(QWidget* parent)
     : CSkinDialog(parent)
     , timers_(std::make_unique<platform::TimerTable>([this](int id) { OnTimer(id); }, this))
+    , requests_(operations::WindowRequests::Create(QCoreApplication::instance()))
 {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(QStringLiteral("Zendrel"));
@@ -84,6 +86,8 @@ void CZendrelDlg::ConnectControls()
     connect(Button(1033), &QAbstractButton::clicked, this, [this] { OnTabButton(1); });
     connect(Button(1034), &QAbstractButton::clicked, this, [this] { OnTabButton(2); });
     connect(Button(1016), &QAbstractButton::clicked, this, [this] { OnFav(); });
+    connect(Button(1009), &QAbstractButton::clicked, this, [this] { OnInstall(); });
+    connect(Button(1031), &QAbstractButton::clicked, this, [this] { FindMyQuibbits(); });
     connect(search_, &QLineEdit::textChanged, this, [this] { OnSearchChange(); });
     search_->installEventFilter(this);
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -201,21 +205,15 @@ bool CZendrelDlg::OnInitDialog()
     if (!ProcessSettings().Get().alwaysOnTop)
         timers_->Set(kTopmostOffTimer, 1000);
     PlayStartSound();
-    LoadCatalogue();
+    StartListDownload();
+    RemoveStaleSetup();
     return true;
 }
 
-void CZendrelDlg::LoadCatalogue()
+void CZendrelDlg::SetInfoText(const QString& text)
 {
-    QString error;
-    if (!LoadListFile(platform::ProgramFilePath(QString::fromLatin1(kListFileName)), catalogue_,
-                      &error))
-        info_->setPlainText(QStringLiteral("The quibbit list could not be read: %1").arg(error));
-    const QString favoritesPath = FavoritesFilePath();
-    favoritesKnown_ = !QFileInfo::exists(favoritesPath) || LoadListFile(favoritesPath, favorites_);
-    ShowListBackground(kListReadyPicture);
-    const QString message = info_->toPlainText();
-    FillList();
-    if (!message.isEmpty())
-        info_->setPlainText(message);
+    // Kept as given, line ends included, so the program reads back what it
+    // wrote; shown with plain line breaks.
+    infoText_ = text;
+    info_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }

@@ -3,7 +3,10 @@
 #include "catalogue/CatalogueEntry.h"
 #include "mainlist/MainListModel.h"
 #include "mainlist/Selection.h"
+#include "operations/InstallTexts.h"
+#include "operations/WindowRequests.h"
 #include "platform/TimerTable.h"
+#include "refresh/ListDownload.h"
 #include "skin/CSkinDialog.h"
 
 #include <QIcon>
@@ -48,6 +51,20 @@ public:
     void OnSysCommand(int command);
     void OnTimer(int id);
     void OnDestroy();
+    void OnInstall();
+    void FindMyQuibbits();
+    void RescanInstalled();
+    void ScanInstalled(bool refill);
+    void StartListDownload();
+    void DisableControls();
+    void EnableControls();
+
+    void SetInfoText(const QString& text);
+    // The info box's text as it was set, line ends included.
+    const QString& InfoText() const { return infoText_; }
+    bool ListLoading() const { return listLoading_; }
+    // Test seam: the folder "Find my quibbits" asks for; empty: cancelled.
+    void SetFolderPicker(std::function<QString()> picker) { folderPicker_ = std::move(picker); }
     // True when the key press is one the window swallows (Enter, Escape).
     bool PreTranslateMessage(const QKeyEvent* event) const;
 
@@ -84,7 +101,14 @@ private:
     void SetUpList();
     void SetTopmost(bool on);
     void PlayStartSound();
-    void LoadCatalogue();
+    void OnListDownloadDone(refresh::ListResult result);
+    void RemoveStaleSetup();
+    void AnimateInstallCaption(operations::CaptionAnimation& animation);
+    void OnInstallTimeout();
+    void OnInstallFailed();
+    void OnRefreshTimer();
+    void ShowSearching();
+    bool RefuseUnsafeEntry(const CatalogueEntry& entry);
     void PushSearchText(const QString& text);
     void ShowAboutBox();
     void SaveFavoritesFile();
@@ -118,5 +142,13 @@ private:
     InstallWatch installWatch_;
     std::uint32_t lastCrc_ = 0;
     bool destroyed_ = false;
-    bool favoritesKnown_ = false; // read from the file, or no file, or changed here
+    bool favoritesKnown_ = false;   // read from the file, or no file, or changed here
+    bool favoritesUnsaved_ = false; // the last write failed
+    QString infoText_;
+    std::shared_ptr<operations::WindowRequests> requests_;
+    EntrySequence rawCatalogue_; // the list as last read, before the scan
+    bool refreshAgain_ = false;  // a refresh was asked for while one ran
+    operations::CaptionAnimation downloadAnimation_{QStringLiteral("Downloading")};
+    operations::CaptionAnimation installAnimation_{QStringLiteral("Installing")};
+    std::function<QString()> folderPicker_;
 };

@@ -28,7 +28,7 @@ void CZendrelDlg::ResetSearch()
 
 void CZendrelDlg::FillList()
 {
-    info_->clear();
+    SetInfoText(QString());
     ShowControl(1038, false);
     const int tab = CurrentTab();
     bool filled = false;

@@ -26,9 +26,12 @@ void CZendrelDlg::OnListSelectionChanged()
             continue;
         const EntryVerdict verdict = EvaluateSelectedEntry(entry, bases, installWatch_, lastCrc_);
         ApplyVerdict(entry, verdict);
-        if (!KeepsInfoText(info_->toPlainText(), updateAllRunning_)) {
+        // While an install still runs, its progress line stays in view; the
+        // notes come back once this check has seen it end.
+        const bool installing = timers_->IsArmed(104);
+        if (!installing && !KeepsInfoText(InfoText(), updateAllRunning_)) {
             ShowControl(1039, false);
-            info_->setPlainText(NotesToShow(entry));
+            SetInfoText(NotesToShow(entry));
         }
     }
 }
@@ -73,6 +76,7 @@ void CZendrelDlg::EndRunningInstall()
     timers_->Kill(108);
     Button(1009)->SetCaption(QStringLiteral("Install"));
     RefreshInstallButton();
+    EnableControls();
     list_->setFocus();
 }
 
@@ -113,7 +117,8 @@ void CZendrelDlg::SaveFavoritesFile()
     // each change rather than only at exit.
     favoritesKnown_ = true;
     int error = 0;
-    if (!SaveFavorites(favorites_, FavoritesFilePath(), &error))
-        info_->setPlainText(QStringLiteral("Your favourites could not be saved: %1.")
-                                .arg(platform::ErrorText(error)));
+    favoritesUnsaved_ = !SaveFavorites(favorites_, FavoritesFilePath(), &error);
+    if (favoritesUnsaved_)
+        SetInfoText(QStringLiteral("Your favourites could not be saved: %1.")
+                        .arg(platform::ErrorText(error)));
 }

@@ -2,6 +2,7 @@
 // the start-up sound, the about box and the end of the window.
 #include "app/CZendrelDlg.h"
 #include "catalogue/Config.h"
+#include "operations/InstallThread.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -119,12 +120,32 @@ void CZendrelDlg::SetTopmost(bool on)
 
 void CZendrelDlg::OnTimer(int id)
 {
-    if (id == kTopmostOffTimer) {
+    switch (id) {
+    case operations::kDownloadAnimTimer:
+        AnimateInstallCaption(downloadAnimation_);
+        break;
+    case operations::kInstallAnimTimer:
+        AnimateInstallCaption(installAnimation_);
+        OnListSelectionChanged();
+        break;
+    case operations::kInstallTimeoutTimer:
+        OnInstallTimeout();
+        break;
+    case operations::kInstallFailTimer:
+        OnInstallFailed();
+        break;
+    case refresh::kRefreshTimer:
+        OnRefreshTimer();
+        break;
+    case kTopmostOffTimer:
         timers_->Kill(kTopmostOffTimer);
         SetTopmost(false);
         raise();
         activateWindow();
         setFocus();
+        break;
+    default:
+        break;
     }
 }
 
@@ -157,7 +178,10 @@ void CZendrelDlg::OnDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
-    timers_->Kill(kTopmostOffTimer);
+    // Workers still running find the window gone and stop reaching it.
+    requests_->Detach();
+    for (int id : {103, 104, 108, 109, 110, kTopmostOffTimer})
+        timers_->Kill(id);
     // A favourites file that could not be read is not replaced by nothing.
     if (favoritesKnown_)
         SaveFavoritesFile();

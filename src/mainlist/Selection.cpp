@@ -1,9 +1,7 @@
 #include "mainlist/Selection.h"
 
 #include "catalogue/FileCrc32.h"
-#include "platform/Paths.h"
 
-#include <QFileInfo>
 #include <algorithm>
 
 namespace {
@@ -12,31 +10,6 @@ namespace {
 constexpr qsizetype kInfoReadLimit = 99;
 
 } // namespace
-
-QStringList ExecutableSearchBases(const QString& prevInstallDir, const QString& installDir)
-{
-    QStringList bases;
-    if (!prevInstallDir.isEmpty())
-        bases << prevInstallDir;
-    bases << installDir << platform::GamesFolder() << platform::DefaultInstallDir()
-          << platform::SystemProgramsFolder();
-    return bases;
-}
-
-QString FindExecutable(const QStringList& bases, const QString& title, const QString& exeName)
-{
-    if (!platform::IsSafeFileName(title) || !platform::IsSafeFileName(exeName))
-        return QString();
-    for (const QString& base : bases) {
-        // An unset folder names no place; it must not turn into the root.
-        if (base.isEmpty())
-            continue;
-        const QString candidate = platform::JoinPath(base, title, exeName);
-        if (QFileInfo(candidate).isFile())
-            return candidate;
-    }
-    return QString();
-}
 
 EntryVerdict EvaluateSelectedEntry(CatalogueEntry& entry, const QStringList& bases,
                                    const InstallWatch& watch, std::uint32_t& lastCrc)

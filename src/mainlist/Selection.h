@@ -1,21 +1,12 @@
 #pragma once
 
 #include "catalogue/CatalogueEntry.h"
+#include "catalogue/QuibbitLocation.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
-
-// The folders in which a quibbit's executable is looked for, in order:
-// prevInstallDir (only when not empty), installDir, ~/Games,
-// ~/Games/Zendrel Quibbits, /opt.
-QStringList ExecutableSearchBases(const QString& prevInstallDir, const QString& installDir);
-
-// The first base/title/exeName that is a regular file (or a link to one).
-// Empty when there is none, or when title or exeName is not a safe single
-// path component (then nothing is looked up at all).
-QString FindExecutable(const QStringList& bases, const QString& title, const QString& exeName);
 
 // A running install or update that the selection check may end.
 struct InstallWatch {

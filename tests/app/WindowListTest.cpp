@@ -72,8 +72,8 @@ TEST_F(ListTest, TabButtonsSwitchViewsStoreTheStartTabAndResetTheSearch)
 TEST_F(ListTest, ClickingTheCurrentTabDoesNothingExceptInstalledWithASelection)
 {
     const QString base = Home() + QStringLiteral("/Games/Zendrel Quibbits");
-    InstallExecutable(base, QStringLiteral("Zoo Quibbit - Playhub"), QStringLiteral("Zoo.exe"));
     Open(kCatalogue);
+    InstallExecutable(base, QStringLiteral("Zoo Quibbit - Playhub"), QStringLiteral("Zoo.exe"));
     ASSERT_TRUE(SelectRow(QStringLiteral("Zoo")));
     Click(1032);
     EXPECT_GE(SelectedRow(), 0) << "a click on the current Get more keeps the selection";

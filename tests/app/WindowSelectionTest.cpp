@@ -64,8 +64,9 @@ TEST_F(SelectionTest, InstalledUnderAnyBaseOffersLaunch)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString exe = InstallChess(Home() + c.base);
+        // Placed after the start-up scan: the selection itself must find it.
         Open(kCatalogue);
+        const QString exe = InstallChess(Home() + c.base);
         ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
         EXPECT_TRUE(Shown(1007));
         EXPECT_FALSE(Shown(1009));
@@ -81,8 +82,8 @@ TEST_F(SelectionTest, InstalledUnderAnyBaseOffersLaunch)
 
 TEST_F(SelectionTest, UpdateAndRunningChooseTheirCaptions)
 {
-    InstallChess(Home() + QStringLiteral("/Games/Zendrel Quibbits"));
     Open(kCatalogue);
+    InstallChess(Home() + QStringLiteral("/Games/Zendrel Quibbits"));
     Window().ChangeEntry(QStringLiteral("Chess"), QStringLiteral("Arena"), [](CatalogueEntry& e) {
         e.updateAvailable = true;
         e.updateNotes = QStringLiteral("Chess 2.0 notes.");
@@ -115,8 +116,7 @@ TEST_F(SelectionTest, StartFailureTextsStayInTheInfoBox)
 {
     Open(kCatalogue);
     ASSERT_TRUE(SelectRow(QStringLiteral("Bingo")));
-    auto* info = Window().findChild<QPlainTextEdit*>(QStringLiteral("1041"));
-    info->setPlainText(QStringLiteral("Launch: the file was not found"));
+    Window().SetInfoText(QStringLiteral("Launch: the file was not found"));
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
     EXPECT_EQ(InfoText(), QStringLiteral("Launch: the file was not found"));
 }

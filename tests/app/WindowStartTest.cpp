@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -35,7 +36,7 @@ TEST_F(StartTest, ControlsSitAtTheirPlacesAndStartHiddenOrShown)
         EXPECT_TRUE(Shown(id)) << id;
     for (int id : {1, 2, 1014, 1007, 1009, 1031, 1038, 1039, 1035, 1028})
         EXPECT_FALSE(Shown(id)) << id;
-    EXPECT_FALSE(Control(1041)->isEnabled());
+    EXPECT_TRUE(Control(1041)->isEnabled()) << "the start-up refresh enables the info box";
 }
 
 TEST_F(StartTest, ButtonsCarryCaptionsTooltipsAndTheirAccessibleNames)
@@ -159,17 +160,20 @@ TEST_F(StartTest, HostileCataloguesStillOpenTheWindow)
     }
 }
 
-TEST_F(StartTest, MissingOrUnreadableListFileIsReportedAndTheWindowStarts)
+TEST_F(StartTest, MissingOrUnreadableListFileWithoutServerStartsEmptyAndSaysWhy)
 {
+    // No server answers: the download fails and no local list can be read.
+    const QString expected = QStringLiteral("Failed to load updated list! - blocked by antivirus "
+                                            "or firewall\r\n\r\nUsing default list");
     Open(QByteArray());
     EXPECT_TRUE(Games().isEmpty());
-    EXPECT_TRUE(InfoText().contains(QStringLiteral("could not be read")))
-        << InfoText().toStdString();
+    EXPECT_EQ(InfoText(), expected);
     Close();
     QDir().mkpath(ProgramFile(QStringLiteral("gnames.txt")));
     Open(QByteArray());
     EXPECT_TRUE(Games().isEmpty());
-    EXPECT_TRUE(InfoText().contains(QStringLiteral("could not be read")));
+    EXPECT_EQ(InfoText(), expected);
+    EXPECT_TRUE(QFileInfo(ProgramFile(QStringLiteral("gnames.txt"))).isDir()) << "left as it was";
 }
 
 } // namespace

@@ -24,15 +24,16 @@ QByteArray ListLine(const QString& game, const QString& site, const QString& not
     const QString title = game + QStringLiteral(" Quibbit - ") + site;
     QString exe = game;
     exe.remove(QLatin1Char(' '));
-    const QString line = QStringList{game,
-                                     site,
-                                     title,
-                                     exe + QStringLiteral(".exe"),
-                                     site + exe + QStringLiteral("Setup"),
-                                     checksum,
-                                     QStringLiteral("1/1/2020"),
-                                     notes.isEmpty() ? game + QStringLiteral(" notes.") : notes}
-                             .join(QLatin1Char('#'));
+    const QString line =
+        QStringList{game,
+                    site,
+                    title,
+                    exe + QStringLiteral(".exe"),
+                    site + exe + QStringLiteral("Setup"),
+                    checksum,
+                    QStringLiteral("1/1/2020"),
+                    notes.isEmpty() ? QStringLiteral("GEN:%1 notes.:").arg(game) : notes}
+            .join(QLatin1Char('#'));
     return line.toUtf8() + "\r\n";
 }
 
@@ -65,6 +66,8 @@ CZendrelDlg& WindowTest::Open(const QByteArray& list)
     window_->OnInitDialog();
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    // The list comes from the refresh at start; wait until it has run.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->ListLoading(); }, 20000));
     return *window_;
 }
 
@@ -104,7 +107,7 @@ bool WindowTest::Shown(int id)
 
 QString WindowTest::InfoText()
 {
-    return window_->findChild<QPlainTextEdit*>(QStringLiteral("1041"))->toPlainText();
+    return window_->InfoText();
 }
 
 QString WindowTest::SearchBoxText()

@@ -1,4 +1,5 @@
 // The committed pictures in resources/ must be what zendrel-artwork draws,
+// in the sizes and looks the window and dialogs rely on.
 
 #include "TestSupport.h"
 

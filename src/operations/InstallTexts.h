@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <optional>
+
+namespace operations {
+
+// Texts the install shows in the info box.
+namespace installtext {
+inline constexpr char16_t kBrowserSetting[] =
+    u"Download failed: during install: \r\nBlocked by Internet Explorer setting\r\n\r\n"
+    u"Internet Explorer>Tools>Internet Options>Advanced>(scroll to Security section)>"
+    u"Do not save encrypted pages to disk\r\n";
+inline constexpr char16_t kFirewall[] =
+    u"Download failed: during install: \r\nBlocked blocked by antivirus or firewall";
+inline constexpr char16_t kOutOfMemory[] = u"Download failed: during install: out of memory";
+inline constexpr char16_t kNotSaved[] =
+    u"Download failed: during install: the installer could not be saved in Zendrel's folder";
+inline constexpr char16_t kStartFailed[] = u"Install: ShellexecuteEx failed";
+inline constexpr char16_t kThreadFailed[] = u"Failed to create install thread";
+inline constexpr char16_t kTimedOutUpdate[] = u"Install failed: timed out - during update attempt";
+inline constexpr char16_t kTimedOutInstall[] =
+    u"Install failed: timed out - during install attempt";
+} // namespace installtext
+
+// "Download failed: transfer stopped: ..." with the last stage word; the
+// wording tells whether any byte had come.
+QString TransferStoppedText(const QString& statusWord, bool anyData);
+
+// The operation's prefix ("Install: ", "Launch: ", ...) and the text for a
+// failed start's error code; nullopt for a code without a text.
+std::optional<QString> StartFailureText(QStringView prefix, int code);
+
+// The info box text as the program reads it back: at most 99 code units.
+QString InfoAsRead(const QString& text);
+
+// What the install time-out leaves in the info box: its own text when the
+// box is (nearly) empty or shows update-all progress, else nullopt.
+std::optional<QString> TimeoutText(const QString& info, bool updatingInstalled);
+
+// One of the two caption animations ("Downloading", "Installing"): frame k
+// has k leading blanks and k dots; after frame 7 one tick shows no change,
+// then frames 1 to 7 again; a pause of more than three seconds starts over.
+class CaptionAnimation {
+public:
+    explicit CaptionAnimation(QString word)
+        : word_(std::move(word))
+    {
+    }
+    // The caption for this tick, or nullopt when it stays.
+    std::optional<QString> Step(std::uint32_t now);
+    static QString Frame(const QString& word, int frame);
+
+private:
+    QString word_;
+    int frame_ = 0;
+    bool started_ = false;
+    std::uint32_t lastTick_ = 0;
+};
+
+} // namespace operations

@@ -1,0 +1,97 @@
+#include "operations/InstallThread.h"
+
+#include "operations/InstallTexts.h"
+#include "platform/Download.h"
+
+namespace operations {
+
+QStringList InstallerArguments(const QString& folder, const QString& title)
+{
+    return {QStringLiteral("/VERYSILENT"), QStringLiteral("/NOCANCEL"),
+            QStringLiteral("/DIR=") + folder + QLatin1Char('/') + title, QStringLiteral("/NOICONS"),
+            QStringLiteral("/MERGETASKS=!desktopicon")};
+}
+
+QString InstallerParameters(const QString& folder, const QString& title)
+{
+    return QStringLiteral(
+               "/VERYSILENT /NOCANCEL /DIR=\"%1/%2\" /NOICONS /MERGETASKS=\"!desktopicon\" ")
+        .arg(folder, title);
+}
+
+namespace {
+
+void StartInstaller(const InstallJob& job, InstallPort& port, const InstallServices& services)
+{
+    port.KillTimer(kDownloadAnimTimer);
+    port.KillTimer(kInstallFailTimer);
+    if (job.runInstaller) {
+        const platform::StartResult started =
+            services.start({job.localFile, job.installerArguments, QString(), true});
+        if (started.ok()) {
+            port.SetInfoText(InfoAsRead(port.InfoText()) + QStringLiteral("\r\nInstalling..."));
+            port.SetInstallCaption(QStringLiteral("Installing"));
+        } else {
+            port.SetInfoText(QString::fromUtf16(installtext::kStartFailed));
+            if (auto text = StartFailureText(u"Install: ", started.error))
+                port.SetInfoText(*text);
+        }
+    }
+    port.SetTimer(kInstallAnimTimer, job.updatingInstalled ? 1000 : 500);
+    port.SetTimer(kInstallTimeoutTimer, 30000);
+}
+
+void TransferStopped(const DownloadStatus& status, InstallPort& port,
+                     const InstallServices& services)
+{
+    port.KillTimer(kDownloadAnimTimer);
+    port.KillTimer(kInstallFailTimer);
+    if (!services.control->stopRequested.load())
+        port.SetInfoText(TransferStoppedText(status.statusWord, status.progress != 0));
+    port.SetTimer(kInstallFailTimer, 1000);
+}
+
+void Failed(InstallPort& port, const char16_t* text)
+{
+    port.SetInfoText(QString::fromUtf16(text));
+    port.SetTimer(kInstallFailTimer, 1000);
+}
+
+} // namespace
+
+int InstallThread(const InstallJob& job, InstallPort& port, const InstallServices& services)
+{
+    DownloadStatus status([&port](const QString& text) { port.SetInfoText(text); }, *services.clock,
+                          *services.control);
+    port.SetTimer(kDownloadAnimTimer, 500);
+    const long result = platform::DownloadToFile(job.setupUrl, job.localFile, &status);
+    services.control->SetProgressPrefix(QString());
+    switch (result) {
+    case platform::kInetEDownloadFailure:
+        Failed(port, services.encryptedPagesNotSaved() ? installtext::kBrowserSetting
+                                                       : installtext::kFirewall);
+        return 0;
+    case platform::kEOutOfMemory:
+        Failed(port, installtext::kOutOfMemory);
+        return 0;
+    case platform::kSOk:
+        if (status.IsComplete(result))
+            StartInstaller(job, port, services);
+        else
+            TransferStopped(status, port, services);
+        return 1;
+    case platform::kEAbort:
+        TransferStopped(status, port, services);
+        return 1;
+    case platform::kEFail:
+        // Nothing else tells the user the installer could not be kept.
+        port.SetInfoText(QString::fromUtf16(installtext::kNotSaved));
+        port.SetTimer(kInstallFailTimer, 1000);
+        return 1;
+    default:
+        port.SetTimer(kInstallFailTimer, 1000);
+        return 1;
+    }
+}
+
+} // namespace operations

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "operations/DownloadStatus.h"
+#include "platform/FileStart.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace operations {
+
+// Timer ids the install arms and kills.
+inline constexpr int kDownloadAnimTimer = 103;
+inline constexpr int kInstallAnimTimer = 104;
+inline constexpr int kInstallTimeoutTimer = 108;
+inline constexpr int kInstallFailTimer = 109;
+
+// One install, as the window hands it to the worker.
+struct InstallJob {
+    QString setupUrl;
+    QString localFile;              // "ZNSetup.exe" in the program folder
+    bool runInstaller = true;       // false: download only ("donotinstall")
+    QStringList installerArguments; // the silent-install switches
+    bool updatingInstalled = false;
+};
+
+// The window as the install worker may use it; every call runs on the
+// window's thread and has taken effect when it returns.
+class InstallPort {
+public:
+    virtual ~InstallPort() = default;
+    virtual void SetInfoText(const QString& text) = 0;
+    virtual QString InfoText() = 0;
+    // Sets the Install button's caption and the pictures that go with it.
+    virtual void SetInstallCaption(const QString& caption) = 0;
+    virtual void SetTimer(int id, int defaultMs) = 0;
+    virtual void KillTimer(int id) = 0;
+};
+
+// What the install relies on besides the window; tests replace parts.
+struct InstallServices {
+    // The browser setting that refuses to keep encrypted pages; no such
+    // setting exists here, so it reads as off.
+    std::function<bool()> encryptedPagesNotSaved = [] { return false; };
+    std::function<platform::StartResult(const platform::StartRequest&)> start =
+        platform::StartDetached;
+    const platform::Clock* clock = &platform::DefaultClock();
+    TransferControl* control = &SharedTransferControl();
+};
+
+// The silent-install switches for a quibbit going into folder/title.
+QStringList InstallerArguments(const QString& folder, const QString& title);
+// The same as one text, as the window keeps it.
+QString InstallerParameters(const QString& folder, const QString& title);
+
+// Downloads the installer with progress and starts it, or reports why not.
+// Returns 1 after the installer step, a stopped transfer or an unlisted
+// result, 0 otherwise.
+int InstallThread(const InstallJob& job, InstallPort& port,
+                  const InstallServices& services = InstallServices());
+
+} // namespace operations

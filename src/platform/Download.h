@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+namespace platform {
+
+// Download results, as the 32-bit HRESULT values the callers compare.
+inline constexpr long kSOk = 0;
+inline constexpr long kEAbort = static_cast<std::int32_t>(0x80004004u);
+inline constexpr long kEFail = static_cast<std::int32_t>(0x80004005u);
+inline constexpr long kEOutOfMemory = static_cast<std::int32_t>(0x8007000Eu);
+inline constexpr long kInetEDownloadFailure = static_cast<std::int32_t>(0x800C0008u);
+
+// Stage codes of a progress report.
+enum DownloadStage : int {
+    kStageFindingResource = 1, // until the host name is resolved
+    kStageConnecting = 2,      // until the response begins
+    kStageBeginDownloadData = 4,
+    kStageDownloadingData = 5,
+    kStageEndDownloadData = 6, // the last report, after a complete transfer
+};
+
+// Receives the progress of one download on the downloading thread. Returning
+// kEAbort ends the transfer; the download then returns kEAbort.
+class DownloadProgress {
+public:
+    virtual ~DownloadProgress() = default;
+    // progressMax is 0 while the size is unknown; the last report of a
+    // complete transfer carries the byte count as both values.
+    virtual long OnProgress(std::uint32_t progress, std::uint32_t progressMax, int stage) = 0;
+};
+
+struct DownloadOptions {
+    // Milliseconds without new data after which the transfer is abandoned
+    // (kEAbort); negative: the "stall" period, 30 s unless overridden.
+    int stallMs = -1;
+    // An extra CA certificate file trusted for https; empty: ExtraCaFile().
+    QString caFile;
+    // DownloadToMemory only: a longer body gives kEOutOfMemory.
+    qsizetype maxBytes = 64 * 1024 * 1024;
+};
+
+// Downloads `url` into `targetPath`, blocking until the transfer ends. The
+// body goes to a sibling temporary file that replaces the target only once
+// the transfer is complete, so any other outcome leaves the old file as it
+// was. Results: kSOk (also for a body shorter than announced: the last
+// report then has progress < progressMax), kEAbort, kInetEDownloadFailure
+// (name, connection, TLS, HTTP status >= 400), kEOutOfMemory, kEFail (for
+// example a target that cannot be written). Safe to call from many threads.
+long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
+                    const DownloadOptions& options = {});
+
+// The same transfer into memory. Only a complete body gives kSOk and fills
+// `body`; one shorter than announced gives kInetEDownloadFailure.
+long DownloadToMemory(const QString& url, QByteArray* body, DownloadProgress* observer = nullptr,
+                      const DownloadOptions& options = {});
+
+} // namespace platform

@@ -1,0 +1,83 @@
+#include "refresh/InstalledScan.h"
+
+#include "catalogue/Config.h"
+#include "catalogue/FileCrc32.h"
+#include "catalogue/QuibbitLocation.h"
+#include "platform/Paths.h"
+
+namespace refresh {
+
+SearchBases SearchBases::FromSettings(const Settings& settings)
+{
+    SearchBases b;
+    b.prevInstallDir = settings.prevInstallDir;
+    b.installDir = settings.installDir;
+    b.gamesFolder = platform::GamesFolder();
+    b.defaultInstallDir = platform::DefaultInstallDir();
+    b.systemProgramsFolder = platform::SystemProgramsFolder();
+    return b;
+}
+
+QStringList SearchBases::Ordered() const
+{
+    QStringList list;
+    for (const QString* base :
+         {&prevInstallDir, &installDir, &gamesFolder, &defaultInstallDir, &systemProgramsFolder}) {
+        if (!base->isEmpty())
+            list.append(*base);
+    }
+    return list;
+}
+
+QString LocateExecutable(const CatalogueEntry& entry, const SearchBases& bases)
+{
+    return FindExecutable(bases.Ordered(), entry.title, entry.exeName);
+}
+
+void ApplyInstalledCheck(CatalogueEntry& entry, const QString& path)
+{
+    if (entry.installedPath.isEmpty())
+        entry.installedPath = path;
+    entry.installed = true;
+    std::uint32_t crc = 0;
+    if (FileCrc32(entry.installedPath, crc) != 0)
+        return;
+    const QString text = Crc32Text(crc);
+    if (text != entry.checksum && !entry.checksum.isEmpty()) {
+        entry.status = QString::fromUtf16(kStatusUpdate);
+        entry.updateAvailable = true;
+    } else if (text == entry.checksum && entry.status == kStatusUpdate) {
+        entry.status.clear();
+        entry.baseStatus.clear();
+        entry.updateAvailable = false;
+    }
+}
+
+void CopyToFavorites(const CatalogueEntry& entry, EntrySequence& favorites)
+{
+    for (CatalogueEntry& favorite : favorites) {
+        if (favorite.SameQuibbit(entry.gameName, entry.site)) {
+            favorite.status = entry.status;
+            favorite.installed = entry.installed;
+        }
+    }
+}
+
+void ScanInstalled(EntrySequence& catalogue, EntrySequence& favorites, const SearchBases& bases,
+                   NewestRelease& newest, const platform::Clock& clock)
+{
+    for (CatalogueEntry& entry : catalogue) {
+        const QString path = LocateExecutable(entry, bases);
+        const bool found = !path.isEmpty();
+        if (found)
+            ApplyInstalledCheck(entry, path);
+        // Status and installed do not change after the last point that copies
+        // them, so one copy at the end leaves the favourites as copying at
+        // every point would.
+        const bool copy = DeriveStatusAndNotes(entry, newest, clock);
+        if (found || copy)
+            CopyToFavorites(entry, favorites);
+    }
+}
+
+} // namespace refresh

@@ -1,0 +1,275 @@
+// The catalogue refresh and the install, end to end: the real maker's web
+// server on 127.0.0.1 with the demo site, the demo installers run detached.
+#include "ServerProcess.h"
+#include "WindowTestSupport.h"
+#include "catalogue/FileCrc32.h"
+#include "catalogue/ListFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTableView>
+#include <QTest>
+
+using namespace windowtest;
+
+namespace {
+
+const QString kSite = QStringLiteral(ZENDREL_DEMO_SITE_DIR);
+const QString kList = QStringLiteral("/appdata/zendrel.gnames.txt");
+const QByteArray kOldList = ListLine(QStringLiteral("Old Game"), QStringLiteral("Arena"));
+
+class InstallTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        WriteSettings("[SOUND]\r\nPlaySoundOnStart:=0\r\n[GENERAL]\r\nInstallDir:=" +
+                      InstallDir().toUtf8() + "\r\n");
+        qputenv("ZENDREL_DEMO_INSTALL_DELAY_MS", "0");
+        qputenv("ZENDREL_PERIODS", "stall=600");
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        qunsetenv("ZENDREL_SERVER");
+        qunsetenv("ZENDREL_PERIODS");
+        qunsetenv("ZENDREL_DEMO_INSTALL_DELAY_MS");
+    }
+    QString InstallDir() const { return Home() + QStringLiteral("/Quibbits"); }
+    void UseServer(const QString& base) { qputenv("ZENDREL_SERVER", base.toUtf8()); }
+    CZendrelDlg& OpenRefreshed(const QByteArray& localList = QByteArray())
+    {
+        CZendrelDlg& window = Open(localList);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.ListLoading(); }, 20000));
+        return window;
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 20000)
+    {
+        return QTest::qWaitFor(done, ms);
+    }
+    bool ControlsEnabled() { return Control(1013)->isEnabled() && Control(1009)->isEnabled(); }
+    CatalogueEntry DemoEntry(const QString& game)
+    {
+        EntrySequence entries;
+        LoadListFile(kSite + kList, entries);
+        for (const CatalogueEntry& e : entries)
+            if (e.gameName == game)
+                return e;
+        return {};
+    }
+};
+
+TEST_F(InstallTest, RefreshFillsTheListFromTheServer)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    UseServer(server.BaseUrl());
+    CZendrelDlg& window = OpenRefreshed(kOldList);
+    EXPECT_EQ(window.ListModel().rowCount(), 12);
+    EXPECT_EQ(window.InfoText(), QString());
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_TRUE(window.Timers().IsArmed(110));
+    EXPECT_EQ(testsupport::ReadFile(ProgramFile(QStringLiteral("gnames.txt"))),
+              testsupport::ReadFile(kSite + kList));
+}
+
+TEST_F(InstallTest, FailedRefreshKeepsTheOldListAndSaysWhy)
+{
+    testsupport::TempFolder garbage;
+    QDir().mkpath(garbage.File(QStringLiteral("appdata")));
+    garbage.Write(QStringLiteral("appdata/zendrel.gnames.txt"), QByteArray("\x00\x01\x02", 3));
+    testsupport::ServerProcess server(kSite);
+    testsupport::ServerProcess garbageServer(garbage.Path());
+    ASSERT_TRUE(server.IsRunning() && garbageServer.IsRunning());
+    struct Case {
+        const char* name;
+        QString base;
+        const char* fault;
+        const char* message;
+    } cases[] = {
+        {"refused", QStringLiteral("http://127.0.0.1:9"), nullptr,
+         "Failed to load updated list! - blocked by antivirus or firewall\r\n\r\nUsing default "
+         "list"},
+        {"404", server.BaseUrl(), "status:404",
+         "Failed to load updated list! - blocked by antivirus or firewall\r\n\r\nUsing default "
+         "list"},
+        {"short", server.BaseUrl(), "short:100",
+         "Failed to load updated list! - transfer stopped\r\n\r\nUsing default list"},
+        {"stall", server.BaseUrl(), "stall:0",
+         "Failed to load updated list! - transfer stopped\r\n\r\nUsing default list"},
+        {"not a list", garbageServer.BaseUrl(), nullptr,
+         "Failed to load updated list! - the server sent no quibbit list\r\n\r\nUsing default "
+         "list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Clear();
+        if (c.fault) {
+            ASSERT_TRUE(server.SetFault(kList, QString::fromLatin1(c.fault)));
+        }
+        UseServer(c.base);
+        CZendrelDlg& window = OpenRefreshed(kOldList);
+        EXPECT_EQ(window.InfoText(), QString::fromLatin1(c.message));
+        EXPECT_EQ(Games(), QStringList{QStringLiteral("Old Game")});
+        EXPECT_EQ(testsupport::ReadFile(ProgramFile(QStringLiteral("gnames.txt"))), kOldList);
+        EXPECT_TRUE(ControlsEnabled());
+        Close();
+    }
+}
+
+TEST_F(InstallTest, FreshInstallEndsWithLaunchAndTheQuibbitInPlace)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    OpenRefreshed();
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(SelectRow(checkers.gameName));
+    ASSERT_EQ(Caption(1009), QStringLiteral("Install"));
+    Click(1009);
+    EXPECT_TRUE(Caption(1009).contains(QStringLiteral("Downloading")));
+    EXPECT_FALSE(Control(1013)->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Shown(1007); })) << InfoText().toStdString();
+    EXPECT_EQ(Caption(1007), QStringLiteral("Launch"));
+    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_TRUE(ControlsEnabled());
+    const QString exe =
+        InstallDir() + QLatin1Char('/') + checkers.title + QLatin1Char('/') + checkers.exeName;
+    EXPECT_TRUE(QFileInfo(exe).isFile());
+    EXPECT_EQ(
+        server.Hits(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe")), 1);
+}
+
+TEST_F(InstallTest, UpdateReplacesTheOutdatedQuibbitAndClearsUpdate)
+{
+    const CatalogueEntry chess = DemoEntry(QStringLiteral("Chess"));
+    const QString folder = InstallDir() + QLatin1Char('/') + chess.title;
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::copy(kSite + QStringLiteral("/outdated/") + chess.title + QLatin1Char('/') +
+                                chess.exeName,
+                            folder + QLatin1Char('/') + chess.exeName));
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    OpenRefreshed();
+    Click(1033);
+    ASSERT_TRUE(SelectRow(chess.gameName));
+    EXPECT_EQ(Column(2)[SelectedRow()], QStringLiteral("Update"));
+    ASSERT_EQ(Caption(1009), QStringLiteral("Update"));
+    Click(1009);
+    ASSERT_TRUE(WaitFor([&] { return Shown(1007); })) << InfoText().toStdString();
+    std::uint32_t crc = 0;
+    ASSERT_EQ(FileCrc32(folder + QLatin1Char('/') + chess.exeName, crc), 0);
+    EXPECT_EQ(Crc32Text(crc), chess.checksum);
+    EXPECT_EQ(Column(2)[Window().ListModel().FindRow(chess.gameName, chess.site)], QString());
+}
+
+TEST_F(InstallTest, UpdateOfAFileThatAlreadyMatchesDownloadsButDoesNotRunTheInstaller)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    CZendrelDlg& window = OpenRefreshed();
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(SelectRow(checkers.gameName));
+    Click(1009);
+    ASSERT_TRUE(WaitFor([&] { return Shown(1007); }));
+    // The catalogue still asks for an update the file already has.
+    window.ChangeEntry(checkers.gameName, checkers.site, [](CatalogueEntry& e) {
+        e.updateAvailable = true;
+        e.updateNotes = QStringLiteral("Already current.");
+    });
+    ASSERT_TRUE(SelectRow(QStringLiteral("Hearts")));
+    ASSERT_TRUE(SelectRow(checkers.gameName));
+    ASSERT_EQ(Caption(1009), QStringLiteral("Update"));
+    Click(1009);
+    ASSERT_TRUE(WaitFor([&] { return Shown(1007); }));
+    EXPECT_FALSE(InfoText().contains(QStringLiteral("Installing...")));
+    EXPECT_EQ(
+        server.Hits(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe")), 2);
+}
+
+TEST_F(InstallTest, DownloadFailuresShowTheirTextAndRestoreTheWindow)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    const CatalogueEntry bingo = DemoEntry(QStringLiteral("Bingo"));
+    const QString setup = QStringLiteral("/download/") + bingo.setupName + QStringLiteral(".exe");
+    struct Case {
+        const char* fault;
+        QString text;
+    } cases[] = {
+        {"status:404",
+         QStringLiteral(
+             "Download failed: during install: \r\nBlocked blocked by antivirus or firewall")},
+        {"refuse",
+         QStringLiteral(
+             "Download failed: during install: \r\nBlocked blocked by antivirus or firewall")},
+        {"stall:0",
+         QStringLiteral(
+             "Download failed: transfer stopped: Last status - begin\r\nNo data recieved "
+             "after 30 seconds\r\n\r\nCheck your internet or restart your computer")},
+        {"short:1000",
+         QStringLiteral(
+             "Download failed: transfer stopped: Last status - downloading\r\nNo new data "
+             "recieved after 30 seconds\r\n\r\nCheck your internet or restart your computer")},
+    };
+    OpenRefreshed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_TRUE(server.SetFault(setup, QString::fromLatin1(c.fault)));
+        ASSERT_TRUE(SelectRow(bingo.gameName));
+        Click(1009);
+        EXPECT_TRUE(WaitFor([&] { return InfoText() == c.text; }, 10000))
+            << InfoText().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return ControlsEnabled(); }, 5000));
+        EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+        EXPECT_TRUE(Shown(1009));
+        EXPECT_FALSE(Window().Timers().IsArmed(103));
+        server.Clear();
+    }
+}
+
+TEST_F(InstallTest, InstallerThatNeverFinishesEndsByTimeOutKeepingItsLine)
+{
+    qputenv("ZENDREL_DEMO_INSTALL_DELAY_MS", "60000");
+    qputenv("ZENDREL_PERIODS", "stall=600,108=1500");
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    OpenRefreshed();
+    ASSERT_TRUE(SelectRow(QStringLiteral("Hearts")));
+    Click(1009);
+    ASSERT_TRUE(WaitFor([&] { return Caption(1009).contains(QStringLiteral("Installing")); }));
+    ASSERT_TRUE(WaitFor([&] { return ControlsEnabled(); }, 10000));
+    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_TRUE(InfoText().endsWith(QStringLiteral("\r\nInstalling...")))
+        << InfoText().toStdString();
+    EXPECT_FALSE(Window().Timers().IsArmed(104));
+}
+
+TEST_F(InstallTest, UnsafeCatalogueNamesAreRefusedWithoutDownloading)
+{
+    testsupport::TempFolder root;
+    QDir().mkpath(root.File(QStringLiteral("appdata")));
+    root.Write(QStringLiteral("appdata/zendrel.gnames.txt"),
+               "Escape#Arena#..#evil.exe#EvilSetup#0x0#1/1/2020#x\r\n"
+               "Climb#Arena#Climb Quibbit#Climb.exe#../../etc/passwd#0x0#1/1/2020#x\r\n");
+    testsupport::ServerProcess server(root.Path());
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    OpenRefreshed();
+    for (const char* game : {"Escape", "Climb"}) {
+        SCOPED_TRACE(game);
+        ASSERT_TRUE(SelectRow(QString::fromLatin1(game)));
+        Click(1009);
+        EXPECT_TRUE(InfoText().startsWith(QStringLiteral("Install: the catalogue names")))
+            << InfoText().toStdString();
+        EXPECT_TRUE(ControlsEnabled());
+    }
+    EXPECT_EQ(server.Hits(QStringLiteral("/download/EvilSetup.exe")), 0);
+    EXPECT_FALSE(QFile::exists(ProgramFile(QStringLiteral("ZNSetup.exe"))));
+}
+
+} // namespace

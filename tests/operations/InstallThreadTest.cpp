@@ -1,0 +1,273 @@
+// The install worker without a window: its texts and timers against the real
+// test server, the caption animation, and requests from workers.
+#include "operations/InstallThread.h"
+
+#include "ServerProcess.h"
+#include "TestSupport.h"
+#include "operations/InstallTexts.h"
+#include "operations/WindowRequests.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace operations;
+
+namespace {
+
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "operations_install_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* application = new QCoreApplication(argc, argv);
+    (void)application;
+}
+
+// Records what the worker asks of the window.
+class RecordingPort final : public InstallPort {
+public:
+    void SetInfoText(const QString& text) override
+    {
+        QMutexLocker lock(&mutex);
+        info = text;
+    }
+    QString InfoText() override
+    {
+        QMutexLocker lock(&mutex);
+        return info;
+    }
+    void SetInstallCaption(const QString& caption) override
+    {
+        QMutexLocker lock(&mutex);
+        captions << caption;
+    }
+    void SetTimer(int id, int ms) override
+    {
+        QMutexLocker lock(&mutex);
+        events << QStringLiteral("set %1 %2").arg(id).arg(ms);
+    }
+    void KillTimer(int id) override
+    {
+        QMutexLocker lock(&mutex);
+        events << QStringLiteral("kill %1").arg(id);
+    }
+    QMutex mutex;
+    QString info;
+    QStringList captions;
+    QStringList events;
+};
+
+class InstallThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApplication();
+        folder_.Write(QStringLiteral("download/Setup.exe"), QByteArray(200000, 'x'));
+        qputenv("ZENDREL_PERIODS", "stall=500");
+        control_.stopRequested.store(false);
+        services_.control = &control_;
+        services_.start = [this](const platform::StartRequest& request) {
+            started_ = request;
+            return startResult_;
+        };
+    }
+    void TearDown() override { qunsetenv("ZENDREL_PERIODS"); }
+    InstallJob Job(const testsupport::ServerProcess& server)
+    {
+        InstallJob job;
+        job.setupUrl = server.Url(QStringLiteral("/download/Setup.exe"));
+        job.localFile = folder_.File(QStringLiteral("ZNSetup.exe"));
+        job.installerArguments =
+            InstallerArguments(QStringLiteral("/q"), QStringLiteral("T \"x\" /S"));
+        return job;
+    }
+
+    testsupport::TempFolder folder_;
+    TransferControl control_;
+    InstallServices services_;
+    platform::StartRequest started_;
+    platform::StartResult startResult_;
+    RecordingPort port_;
+};
+
+TEST_F(InstallThreadTest, CompleteDownloadStartsTheInstallerWithItsArgumentsAsGiven)
+{
+    testsupport::ServerProcess server(folder_.Path());
+    ASSERT_TRUE(server.IsRunning());
+    port_.info = QStringLiteral("before");
+    EXPECT_EQ(InstallThread(Job(server), port_, services_), 1);
+    EXPECT_EQ(started_.program, folder_.File(QStringLiteral("ZNSetup.exe")));
+    EXPECT_TRUE(started_.makeExecutable);
+    EXPECT_EQ(started_.arguments,
+              (QStringList{QStringLiteral("/VERYSILENT"), QStringLiteral("/NOCANCEL"),
+                           QStringLiteral("/DIR=/q/T \"x\" /S"), QStringLiteral("/NOICONS"),
+                           QStringLiteral("/MERGETASKS=!desktopicon")}));
+    EXPECT_EQ(testsupport::ReadFile(started_.program).size(), 200000);
+    EXPECT_TRUE(port_.info.endsWith(QStringLiteral("\r\nInstalling...")));
+    EXPECT_EQ(port_.captions.last(), QStringLiteral("Installing"));
+    EXPECT_EQ(port_.events, (QStringList{QStringLiteral("set 103 500"), QStringLiteral("kill 103"),
+                                         QStringLiteral("kill 109"), QStringLiteral("set 104 500"),
+                                         QStringLiteral("set 108 30000")}));
+}
+
+TEST_F(InstallThreadTest, OutcomesGiveTheirTextsAndTimers)
+{
+    testsupport::ServerProcess server(folder_.Path());
+    ASSERT_TRUE(server.IsRunning());
+    struct Case {
+        const char* name;
+        const char* fault;
+        bool runInstaller;
+        int startError;
+        bool stop;
+        QString info; // empty: only the download's progress text
+        QString lastEvent;
+    } cases[] = {
+        {"404", "status:404", true, 0, false, QString::fromUtf16(installtext::kFirewall),
+         QStringLiteral("set 109 1000")},
+        {"stall without data", "stall:0", true, 0, false,
+         TransferStoppedText(QStringLiteral("begin"), false), QStringLiteral("set 109 1000")},
+        {"cut short", "short:5000", true, 0, false,
+         TransferStoppedText(QStringLiteral("downloading"), true), QStringLiteral("set 109 1000")},
+        {"stopped by the user", "stall:1000", true, 0, true, QStringLiteral("before"),
+         QStringLiteral("set 109 1000")},
+        {"donotinstall", nullptr, false, 0, false, QStringLiteral("before"),
+         QStringLiteral("set 108 30000")},
+        {"installer missing", nullptr, true, 2, false,
+         QStringLiteral("Install: The specified file was not found."),
+         QStringLiteral("set 108 30000")},
+        {"unlisted start error", nullptr, true, 10000 + 40, false,
+         QString::fromUtf16(installtext::kStartFailed), QStringLiteral("set 108 30000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Clear();
+        if (c.fault)
+            ASSERT_TRUE(server.SetFault(QStringLiteral("/download/Setup.exe"),
+                                        QString::fromLatin1(c.fault)));
+        RecordingPort port;
+        port.info = QStringLiteral("before");
+        InstallJob job = Job(server);
+        job.runInstaller = c.runInstaller;
+        startResult_.error = c.startError;
+        started_ = {};
+        std::thread stopper;
+        if (c.stop)
+            stopper = std::thread([this] {
+                QThread::msleep(200);
+                control_.stopRequested.store(true);
+            });
+        InstallThread(job, port, services_);
+        if (stopper.joinable())
+            stopper.join();
+        control_.stopRequested.store(false);
+        if (c.info.isEmpty())
+            EXPECT_TRUE(port.info.startsWith(QStringLiteral("Download progress: ")))
+                << port.info.toStdString();
+        else
+            EXPECT_EQ(port.info, c.info);
+        EXPECT_EQ(port.events.last(), c.lastEvent);
+        EXPECT_EQ(started_.program.isEmpty(), !c.runInstaller || c.fault != nullptr);
+    }
+}
+
+TEST_F(InstallThreadTest, FailedDownloadLeavesThePreviousInstallerFile)
+{
+    testsupport::ServerProcess server(folder_.Path(),
+                                      {QStringLiteral("/download/Setup.exe=short:10")});
+    ASSERT_TRUE(server.IsRunning());
+    folder_.Write(QStringLiteral("ZNSetup.exe"), "old");
+    InstallThread(Job(server), port_, services_);
+    EXPECT_EQ(folder_.Read(QStringLiteral("ZNSetup.exe")), QByteArray("old"));
+    EXPECT_TRUE(started_.program.isEmpty());
+}
+
+TEST(InstallTextsTest, CaptionAnimationRunsItsFramesAndStartsOverAfterAPause)
+{
+    CaptionAnimation animation(QStringLiteral("Downloading"));
+    QStringList shown;
+    std::uint32_t now = 5000;
+    for (int tick = 0; tick < 10; ++tick, now += 500)
+        shown << animation.Step(now).value_or(QStringLiteral("-"));
+    EXPECT_EQ(
+        shown,
+        (QStringList{QStringLiteral("Downloading"), QStringLiteral(" Downloading."),
+                     QStringLiteral("  Downloading.."), QStringLiteral("   Downloading..."),
+                     QStringLiteral("    Downloading...."), QStringLiteral("     Downloading....."),
+                     QStringLiteral("      Downloading......"),
+                     QStringLiteral("       Downloading......."), QStringLiteral("-"),
+                     QStringLiteral(" Downloading.")}));
+    EXPECT_EQ(animation.Step(now + 2900).value(), QStringLiteral("  Downloading.."))
+        << "a short pause continues";
+    EXPECT_EQ(animation.Step(now + 2900 + 3001).value(), QStringLiteral("Downloading"));
+}
+
+TEST(InstallTextsTest, TimeOutTextOnlyReplacesNearlyEmptyOrUpdateAllTexts)
+{
+    struct Case {
+        QString info;
+        bool updating;
+        std::optional<QString> text;
+    } cases[] = {
+        {QString(), false, QString::fromUtf16(installtext::kTimedOutInstall)},
+        {QStringLiteral("abc"), true, QString::fromUtf16(installtext::kTimedOutUpdate)},
+        {QStringLiteral("**UPDATING** (1... of 2)\r\nDownload progress: 100 %"), true,
+         QString::fromUtf16(installtext::kTimedOutUpdate)},
+        {QStringLiteral("Download progress: 100 %\r\nInstalling..."), false, std::nullopt},
+        {QString(99, QLatin1Char('x')) + QStringLiteral("**UPDATING**"), false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.info.toStdString());
+        EXPECT_EQ(TimeoutText(c.info, c.updating), c.text);
+    }
+}
+
+TEST(InstallTextsTest, StartFailureTextsByCode)
+{
+    EXPECT_EQ(StartFailureText(u"Launch: ", 32),
+              QStringLiteral("Launch: A sharing violation occurred."));
+    EXPECT_EQ(StartFailureText(u"Uninstall: ", 3),
+              QStringLiteral("Uninstall: The specified path was not found."));
+    EXPECT_EQ(
+        StartFailureText(u"Install: ", 1155),
+        QStringLiteral(
+            "Install: There is no application associated with the specified file name extension."));
+    EXPECT_EQ(StartFailureText(u"Install: ", 4), std::nullopt);
+}
+
+TEST(WindowRequestsTest, WorkersRunRequestsOnTheWindowThreadUntilDetached)
+{
+    EnsureApplication();
+    QObject context;
+    auto requests = WindowRequests::Create(&context);
+    std::atomic<int> ranHere{0};
+    std::atomic<bool> done{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < 4; ++i)
+        workers.emplace_back([&] {
+            for (int k = 0; k < 50; ++k)
+                EXPECT_TRUE(requests->Run([&] {
+                    if (QThread::currentThread() == context.thread())
+                        ranHere.fetch_add(1);
+                }));
+        });
+    std::thread joiner([&] {
+        for (auto& w : workers)
+            w.join();
+        done.store(true);
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
+    joiner.join();
+    EXPECT_EQ(ranHere.load(), 200);
+    requests->Detach();
+    bool ran = false;
+    std::thread late([&] { EXPECT_FALSE(requests->Run([&] { ran = true; })); });
+    late.join();
+    EXPECT_FALSE(ran);
+}
+
+} // namespace

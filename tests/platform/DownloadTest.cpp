@@ -1,0 +1,730 @@
+#include "platform/Download.h"
+
+#include "ServerProcess.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <arpa/inet.h>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace platform;
+using testsupport::ServerOptions;
+using testsupport::ServerProcess;
+using testsupport::TempFolder;
+
+namespace {
+
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    quint32 x = static_cast<quint32>(seed) * 2654435761u + 1u;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+const QByteArray kOld = "the old file\n";
+const QByteArray kBig = Pattern(300000, 1);
+const QByteArray kSmall = Pattern(3000, 2);
+
+struct Report {
+    std::uint32_t progress;
+    std::uint32_t progressMax;
+    int stage;
+};
+
+// Records every report; aborts on the report the predicate picks.
+class RecordingObserver final : public DownloadProgress {
+public:
+    std::function<bool(const Report&)> abortWhen;
+    std::vector<Report> reports;
+    std::thread::id thread;
+    bool otherThread = false;
+
+    long OnProgress(std::uint32_t progress, std::uint32_t progressMax, int stage) override
+    {
+        if (reports.empty())
+            thread = std::this_thread::get_id();
+        otherThread = otherThread || thread != std::this_thread::get_id();
+        reports.push_back({progress, progressMax, stage});
+        return abortWhen && abortWhen(reports.back()) ? kEAbort : kSOk;
+    }
+
+    bool Saw(int stage) const
+    {
+        return std::any_of(reports.begin(), reports.end(),
+                           [stage](const Report& r) { return r.stage == stage; });
+    }
+    Report Last() const { return reports.empty() ? Report{0, 0, 0} : reports.back(); }
+};
+
+// Stages only move forward, counts never go back, and only the final report is a 6.
+void ExpectOrderedReports(const RecordingObserver& observer)
+{
+    ASSERT_FALSE(observer.reports.empty());
+    EXPECT_EQ(observer.reports.front().stage, kStageFindingResource);
+    for (size_t i = 1; i < observer.reports.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Report& before = observer.reports[i - 1];
+        const Report& now = observer.reports[i];
+        EXPECT_GE(now.stage, before.stage);
+        EXPECT_GE(now.progress, before.progress);
+        EXPECT_NE(before.stage, kStageEndDownloadData);
+    }
+    EXPECT_FALSE(observer.otherThread);
+}
+
+// The names in `folder` other than "." and "..": no temporary may remain.
+QStringList Names(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+// The served folder with the maker's usual paths, over http and https.
+class ServedFolder {
+public:
+    ServedFolder()
+    {
+        QDir base(folder.Path());
+        base.mkpath(QStringLiteral("root/download"));
+        base.mkpath(QStringLiteral("root/appdata"));
+        folder.Write(QStringLiteral("root/download/Big.exe"), kBig);
+        folder.Write(QStringLiteral("root/download/Small.exe"), kSmall);
+        folder.Write(QStringLiteral("root/empty.txt"), QByteArray());
+        cert = testsupport::MakeTestCertificate(folder.Path());
+        http = std::make_unique<ServerProcess>(folder.File(QStringLiteral("root")));
+        ServerOptions options;
+        options.root = folder.File(QStringLiteral("root"));
+        options.certFile = cert.certFile;
+        options.keyFile = cert.keyFile;
+        if (cert.IsValid())
+            https = std::make_unique<ServerProcess>(options);
+    }
+
+    TempFolder folder;
+    testsupport::TestCertificate cert;
+    std::unique_ptr<ServerProcess> http;
+    std::unique_ptr<ServerProcess> https;
+};
+
+std::unique_ptr<ServedFolder> served;
+
+class DownloadEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { served = std::make_unique<ServedFolder>(); }
+    void TearDown() override { served.reset(); }
+};
+
+const auto* const registered = ::testing::AddGlobalTestEnvironment(new DownloadEnvironment);
+
+enum class Scheme { Http, Https };
+
+class DownloadTest : public ::testing::TestWithParam<Scheme> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(served->cert.IsValid()) << served->cert.error.toStdString();
+        ASSERT_TRUE(Server().IsRunning()) << Server().Error().toStdString();
+        ASSERT_TRUE(Server().Clear());
+        target_ = folder_.File(QStringLiteral("ZNSetup.exe"));
+        folder_.Write(QStringLiteral("ZNSetup.exe"), kOld);
+        options_.caFile = Server().CaFile();
+    }
+
+    ServerProcess& Server() const
+    {
+        return GetParam() == Scheme::Https ? *served->https : *served->http;
+    }
+
+    long Fetch(const QString& path, DownloadProgress* observer)
+    {
+        return DownloadToFile(Server().Url(path), target_, observer, options_);
+    }
+
+    void ExpectOldTargetAlone()
+    {
+        EXPECT_EQ(folder_.Read(QStringLiteral("ZNSetup.exe")), kOld);
+        EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("ZNSetup.exe")});
+    }
+
+    TempFolder folder_;
+    QString target_;
+    DownloadOptions options_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Schemes, DownloadTest, ::testing::Values(Scheme::Http, Scheme::Https),
+                         [](const auto& info) {
+                             return info.param == Scheme::Https ? "https" : "http";
+                         });
+
+TEST_P(DownloadTest, CompleteTransferReplacesTheTargetAndReportsEveryStage)
+{
+    RecordingObserver observer;
+    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kBig);
+    EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("ZNSetup.exe")});
+
+    ExpectOrderedReports(observer);
+    for (int stage : {kStageFindingResource, kStageConnecting, kStageBeginDownloadData,
+                      kStageDownloadingData}) {
+        SCOPED_TRACE(stage);
+        EXPECT_TRUE(observer.Saw(stage));
+    }
+    for (const Report& r : observer.reports) {
+        if (r.stage >= kStageBeginDownloadData) {
+            EXPECT_EQ(r.progressMax, 300000u) << "stage " << r.stage;
+        }
+        if (r.stage == kStageDownloadingData) {
+            EXPECT_GT(r.progress, 0u);
+        }
+    }
+    EXPECT_EQ(observer.Last().stage, kStageEndDownloadData);
+    EXPECT_EQ(observer.Last().progress, 300000u);
+    EXPECT_EQ(observer.Last().progressMax, 300000u);
+}
+
+TEST_P(DownloadTest, WorksWithoutAnObserver)
+{
+    EXPECT_EQ(Fetch(QStringLiteral("/download/Small.exe"), nullptr), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kSmall);
+}
+
+TEST_P(DownloadTest, EmptyFileEndsWithZeroCounts)
+{
+    RecordingObserver observer;
+    EXPECT_EQ(Fetch(QStringLiteral("/empty.txt"), &observer), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")).isEmpty());
+    EXPECT_EQ(observer.Last().stage, kStageEndDownloadData);
+    EXPECT_EQ(observer.Last().progress, 0u);
+    EXPECT_EQ(observer.Last().progressMax, 0u);
+}
+
+TEST_P(DownloadTest, ServerFailuresKeepTheOldFile)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QString fault;
+    } cases[] = {
+        {"missing file", QStringLiteral("/download/Nothing.exe"), QString()},
+        {"server error", QStringLiteral("/download/Small.exe"), QStringLiteral("status:500")},
+        {"forbidden", QStringLiteral("/download/Small.exe"), QStringLiteral("status:403")},
+        {"connection dropped", QStringLiteral("/download/Small.exe"), QStringLiteral("refuse")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Server().Clear());
+        if (!c.fault.isEmpty()) {
+            ASSERT_TRUE(Server().SetFault(c.path, c.fault));
+        }
+        RecordingObserver observer;
+        EXPECT_EQ(Fetch(c.path, &observer), kInetEDownloadFailure);
+        ExpectOldTargetAlone();
+        ExpectOrderedReports(observer);
+        EXPECT_FALSE(observer.Saw(kStageEndDownloadData));
+        EXPECT_EQ(observer.Last().progress, 0u);
+    }
+}
+
+TEST_P(DownloadTest, ShortBodyIsOkWithFewerBytesThanAnnounced)
+{
+    ASSERT_TRUE(
+        Server().SetFault(QStringLiteral("/download/Big.exe"), QStringLiteral("short:1000")));
+    RecordingObserver observer;
+    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
+    ExpectOldTargetAlone();
+    EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
+    EXPECT_EQ(observer.Last().progress, 1000u);
+    EXPECT_EQ(observer.Last().progressMax, 300000u);
+}
+
+// The no-data watchdog ends a transfer with or without an observer, whether
+// bytes came first or never.
+TEST_P(DownloadTest, WatchdogAbortsAStalledTransfer)
+{
+    struct Case {
+        const char* name;
+        QString fault;
+        bool withObserver;
+        std::uint32_t lastProgress;
+    } cases[] = {
+        {"stalls after data, observer", QStringLiteral("stall:1000"), true, 1000},
+        {"stalls after data, no observer", QStringLiteral("stall:1000"), false, 0},
+        {"no answer at all, observer", QStringLiteral("delay:4000"), true, 0},
+    };
+    options_.stallMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Server().SetFault(QStringLiteral("/download/Big.exe"), c.fault));
+        RecordingObserver observer;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), c.withObserver ? &observer : nullptr),
+                  kEAbort);
+        EXPECT_GE(timer.elapsed(), 300);
+        EXPECT_LT(timer.elapsed(), 3000);
+        ExpectOldTargetAlone();
+        if (c.withObserver) {
+            EXPECT_EQ(observer.Last().progress, c.lastProgress);
+            EXPECT_FALSE(observer.Saw(kStageEndDownloadData));
+            // Reports go on while nothing arrives, so observers can judge the silence.
+            EXPECT_GE(observer.reports.size(), 3u);
+        }
+    }
+}
+
+TEST_P(DownloadTest, ObserverAbortLeavesTheTargetUntouched)
+{
+    struct Case {
+        const char* name;
+        int stage;
+        bool reachesServer;
+    } cases[] = {
+        {"before connecting", kStageFindingResource, false},
+        {"while connecting", kStageConnecting, false},
+        {"at the response", kStageBeginDownloadData, true},
+        {"during the data", kStageDownloadingData, true},
+        {"at the very end", kStageEndDownloadData, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/download/Big.exe");
+        const int hitsBefore = Server().Hits(path);
+        RecordingObserver observer;
+        observer.abortWhen = [&](const Report& r) { return r.stage == c.stage; };
+        EXPECT_EQ(Fetch(path, &observer), kEAbort);
+        ExpectOldTargetAlone();
+        EXPECT_EQ(observer.Last().stage, c.stage) << "no report after the abort";
+        if (!c.reachesServer) {
+            EXPECT_EQ(Server().Hits(path), hitsBefore);
+        }
+    }
+}
+
+TEST_P(DownloadTest, UnreachableServerIsADownloadFailure)
+{
+    const QString url = GetParam() == Scheme::Https ? QStringLiteral("https://127.0.0.1:9/x.exe")
+                                                    : QStringLiteral("http://127.0.0.1:9/x.exe");
+    RecordingObserver observer;
+    EXPECT_EQ(DownloadToFile(url, target_, &observer, options_), kInetEDownloadFailure);
+    ExpectOldTargetAlone();
+    EXPECT_LE(observer.Last().stage, kStageConnecting);
+}
+
+TEST_P(DownloadTest, TargetThatCannotBeCreatedFails)
+{
+    folder_.Write(QStringLiteral("plain-file"), kOld);
+    for (const QString& name : {QStringLiteral("missing/ZNSetup.exe"),
+                                QStringLiteral("plain-file/ZNSetup.exe"), QString()}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = name.isEmpty() ? QString() : folder_.File(name);
+        EXPECT_EQ(DownloadToFile(Server().Url(QStringLiteral("/download/Small.exe")), path, nullptr,
+                                 options_),
+                  kEFail);
+    }
+    EXPECT_EQ(folder_.Read(QStringLiteral("plain-file")), kOld);
+}
+
+TEST_P(DownloadTest, LinkedTargetReplacesTheFileItNames)
+{
+    const QString link = folder_.File(QStringLiteral("link.exe"));
+    ASSERT_TRUE(QFile::link(target_, link));
+    EXPECT_EQ(DownloadToFile(Server().Url(QStringLiteral("/download/Small.exe")), link, nullptr,
+                             options_),
+              kSOk);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kSmall);
+}
+
+TEST_P(DownloadTest, MemoryDownloadKeepsOnlyCompleteBodies)
+{
+    QByteArray body = "untouched";
+    EXPECT_EQ(DownloadToMemory(Server().Url(QStringLiteral("/download/Small.exe")), &body, nullptr,
+                               options_),
+              kSOk);
+    EXPECT_TRUE(body == kSmall);
+
+    struct Case {
+        const char* name;
+        QString fault;
+        qsizetype maxBytes;
+        long result;
+    } cases[] = {
+        {"missing", QStringLiteral("status:404"), 1 << 20, kInetEDownloadFailure},
+        {"short", QStringLiteral("short:100"), 1 << 20, kInetEDownloadFailure},
+        {"too big", QString(), 2999, kEOutOfMemory},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Server().Clear());
+        if (!c.fault.isEmpty()) {
+            ASSERT_TRUE(Server().SetFault(QStringLiteral("/download/Small.exe"), c.fault));
+        }
+        DownloadOptions options = options_;
+        options.maxBytes = c.maxBytes;
+        body = "untouched";
+        EXPECT_EQ(DownloadToMemory(Server().Url(QStringLiteral("/download/Small.exe")), &body,
+                                   nullptr, options),
+                  c.result);
+        EXPECT_EQ(body, QByteArray("untouched"));
+    }
+}
+
+// Each thread its own transfer, observer and target; all share the library.
+TEST_P(DownloadTest, ConcurrentDownloadsOnThreads)
+{
+    constexpr int kThreads = 6;
+    ASSERT_TRUE(
+        Server().SetFault(QStringLiteral("/download/Small.exe"), QStringLiteral("short:10")));
+    std::vector<long> results(kThreads, 1);
+    std::vector<RecordingObserver> observers(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            const QString path = (i % 3 == 2) ? QStringLiteral("/download/Small.exe")
+                                              : QStringLiteral("/download/Big.exe");
+            results[i] =
+                DownloadToFile(Server().Url(path), folder_.File(QStringLiteral("target%1").arg(i)),
+                               &observers[i], options_);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(results[i], kSOk);
+        ExpectOrderedReports(observers[i]);
+        const QByteArray got = folder_.Read(QStringLiteral("target%1").arg(i));
+        if (i % 3 == 2) {
+            EXPECT_TRUE(got.isEmpty()) << "a short body never replaces the target";
+            EXPECT_EQ(observers[i].Last().progress, 10u);
+        } else {
+            EXPECT_TRUE(got == kBig);
+            EXPECT_EQ(observers[i].Last().stage, kStageEndDownloadData);
+        }
+    }
+}
+
+// --- https only ---------------------------------------------------------------
+
+class SecureDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(served->cert.IsValid()) << served->cert.error.toStdString();
+        ASSERT_TRUE(served->https && served->https->IsRunning());
+        ASSERT_TRUE(served->http->IsRunning());
+        target_ = folder_.File(QStringLiteral("target"));
+        folder_.Write(QStringLiteral("target"), kOld);
+    }
+    void TearDown() override { qunsetenv("ZENDREL_CA_FILE"); }
+
+    TempFolder folder_;
+    QString target_;
+};
+
+TEST_F(SecureDownloadTest, CertificateIsVerifiedAndTheExtraCaFileTrusted)
+{
+    const QString url = served->https->Url(QStringLiteral("/download/Small.exe"));
+    qunsetenv("ZENDREL_CA_FILE");
+    EXPECT_EQ(DownloadToFile(url, target_, nullptr), kInetEDownloadFailure);
+    EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
+
+    qputenv("ZENDREL_CA_FILE", QFile::encodeName(served->https->CaFile()));
+    EXPECT_EQ(DownloadToFile(url, target_, nullptr), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kSmall);
+}
+
+// openssl's own test server answers each path with a file that holds a whole
+// HTTP response: here, redirects.
+class RedirectingTlsServer {
+public:
+    RedirectingTlsServer(const QString& folder, const testsupport::TestCertificate& cert)
+    {
+        process_.setWorkingDirectory(folder);
+        process_.start(QStringLiteral("openssl"),
+                       {QStringLiteral("s_server"), QStringLiteral("-HTTP"),
+                        QStringLiteral("-accept"), QStringLiteral("127.0.0.1:0"),
+                        QStringLiteral("-cert"), cert.certFile, QStringLiteral("-key"),
+                        cert.keyFile});
+        QElapsedTimer timer;
+        timer.start();
+        QByteArray out;
+        while (port_ == 0 && timer.elapsed() < 10000 && process_.waitForReadyRead(1000)) {
+            out += process_.readAllStandardOutput();
+            const qsizetype at = out.indexOf("ACCEPT 127.0.0.1:");
+            const qsizetype end = out.indexOf('\n', at);
+            if (at >= 0 && end > at)
+                port_ = out.mid(at + 17, end - at - 17).trimmed().toInt();
+        }
+    }
+    ~RedirectingTlsServer()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    int Port() const { return port_; }
+
+private:
+    QProcess process_;
+    int port_ = 0;
+};
+
+TEST_F(SecureDownloadTest, RedirectNeverLeavesHttps)
+{
+    TempFolder answers;
+    const auto redirectTo = [&](const char* name, const QString& location) {
+        answers.Write(QString::fromLatin1(name),
+                      "HTTP/1.0 302 Found\r\nLocation: " + location.toUtf8() +
+                          "\r\nContent-Length: 0\r\n\r\n");
+    };
+    const QString plainPath = QStringLiteral("/download/Small.exe");
+    redirectTo("to-http", served->http->Url(plainPath));
+    redirectTo("to-https", served->https->Url(plainPath));
+    RedirectingTlsServer redirector(answers.Path(), served->cert);
+    ASSERT_GT(redirector.Port(), 0) << "openssl s_server did not start";
+    const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(redirector.Port());
+    DownloadOptions options;
+    options.caFile = served->cert.certFile;
+
+    const int plainHits = served->http->Hits(plainPath);
+    EXPECT_EQ(DownloadToFile(base + QStringLiteral("to-http"), target_, nullptr, options),
+              kInetEDownloadFailure);
+    EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
+    EXPECT_EQ(served->http->Hits(plainPath), plainHits) << "the plain server was never asked";
+
+    EXPECT_EQ(DownloadToFile(base + QStringLiteral("to-https"), target_, nullptr, options), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kSmall);
+}
+
+// --- answers the test server cannot give ----------------------------------------
+
+// A loopback HTTP server of canned answers, one connection at a time. The
+// answers are fixed before its thread starts and the requests it read are
+// handed over after it stopped, so the two threads share nothing else.
+class CannedServer {
+public:
+    using Answers = std::map<QByteArray, QByteArray>;
+
+    explicit CannedServer(Answers answers)
+        : answers_(std::move(answers))
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 16) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~CannedServer()
+    {
+        Stop();
+        ::close(listener_);
+    }
+
+    QString Url(const char* path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path));
+    }
+    int Port() const { return port_; }
+    QList<QByteArray> StopAndTakeRequests()
+    {
+        Stop();
+        return requests_;
+    }
+
+private:
+    void Stop()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    void Serve()
+    {
+        while (!stopping_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection < 0)
+                continue;
+            QByteArray request;
+            char buffer[4096];
+            while (!request.contains("\r\n\r\n")) {
+                pollfd c{connection, POLLIN, 0};
+                if (::poll(&c, 1, 2000) <= 0)
+                    break;
+                const ssize_t n = ::read(connection, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                request.append(buffer, n);
+            }
+            requests_.append(request);
+            const auto found = answers_.find(request.split(' ').value(1));
+            const QByteArray response = found != answers_.end()
+                                            ? found->second
+                                            : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+            for (qsizetype sent = 0; sent < response.size();) {
+                const ssize_t n = ::send(connection, response.constData() + sent,
+                                         static_cast<size_t>(response.size() - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(connection);
+        }
+    }
+
+    const Answers answers_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+    QList<QByteArray> requests_;
+};
+
+QByteArray Chunked(const QByteArray& body, int pieces, bool finished)
+{
+    QByteArray out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    const qsizetype piece = (body.size() + pieces - 1) / pieces;
+    for (qsizetype at = 0; at < body.size(); at += piece) {
+        const QByteArray part = body.mid(at, piece);
+        out += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+    }
+    if (finished)
+        out += "0\r\n\r\n";
+    return out;
+}
+
+class CannedDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        target_ = folder_.File(QStringLiteral("target"));
+        folder_.Write(QStringLiteral("target"), kOld);
+    }
+
+    TempFolder folder_;
+    QString target_;
+};
+
+TEST_F(CannedDownloadTest, UnknownLengthIsZeroUntilTheLastReport)
+{
+    CannedServer server({{"/whole", Chunked(kBig, 7, true)}});
+    ASSERT_GT(server.Port(), 0);
+    RecordingObserver observer;
+    EXPECT_EQ(DownloadToFile(server.Url("/whole"), target_, &observer), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kBig);
+    ExpectOrderedReports(observer);
+    EXPECT_TRUE(observer.Saw(kStageDownloadingData));
+    for (size_t i = 0; i + 1 < observer.reports.size(); ++i)
+        EXPECT_EQ(observer.reports[i].progressMax, 0u) << "report " << i;
+    EXPECT_EQ(observer.Last().stage, kStageEndDownloadData);
+    EXPECT_EQ(observer.Last().progress, 300000u);
+    EXPECT_EQ(observer.Last().progressMax, 300000u);
+
+    const QList<QByteArray> requests = server.StopAndTakeRequests();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests.front().contains("\r\nCache-Control: no-cache\r\n"));
+}
+
+TEST_F(CannedDownloadTest, UnknownLengthCutShortIsOkButNeverComplete)
+{
+    CannedServer server({{"/cut", Chunked(kBig, 7, false)}});
+    ASSERT_GT(server.Port(), 0);
+    RecordingObserver observer;
+    EXPECT_EQ(DownloadToFile(server.Url("/cut"), target_, &observer), kSOk);
+    EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
+    EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("target")});
+    EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
+    EXPECT_EQ(observer.Last().progress, 300000u);
+    EXPECT_EQ(observer.Last().progressMax, 0u);
+}
+
+TEST_F(CannedDownloadTest, FollowsUpToFiveRedirects)
+{
+    // /r0 -> /r1 -> ... -> /r6, which holds the body.
+    CannedServer::Answers answers;
+    for (int i = 0; i < 6; ++i)
+        answers["/r" + QByteArray::number(i)] =
+            "HTTP/1.1 302 Found\r\nLocation: /r" + QByteArray::number(i + 1) +
+            "\r\nContent-Length: 7\r\nConnection: close\r\n\r\nmoved\r\n";
+    answers["/r6"] = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nbody";
+    CannedServer server(answers);
+    ASSERT_GT(server.Port(), 0);
+
+    RecordingObserver observer;
+    EXPECT_EQ(DownloadToFile(server.Url("/r1"), target_, &observer), kSOk);
+    EXPECT_EQ(folder_.Read(QStringLiteral("target")), QByteArray("body"));
+    for (const Report& r : observer.reports) {
+        if (r.stage >= kStageBeginDownloadData) {
+            EXPECT_EQ(r.progressMax, 4u) << "a redirect's own length is not the file's";
+        }
+    }
+
+    EXPECT_EQ(DownloadToFile(server.Url("/r0"), target_, nullptr), kInetEDownloadFailure);
+    EXPECT_EQ(folder_.Read(QStringLiteral("target")), QByteArray("body"));
+    // /r1 to /r6, then /r0 to /r5: the sixth redirect is never asked for.
+    const QList<QByteArray> requests = server.StopAndTakeRequests();
+    ASSERT_EQ(requests.size(), 12);
+    EXPECT_TRUE(requests.back().startsWith("GET /r5 "));
+}
+
+// --- a folder the program may not write ---------------------------------------------
+
+// Run as another user by the test below; prints the download's result.
+TEST(DownloadChild, DISABLED_DownloadFromEnvironment)
+{
+    const long result = DownloadToFile(qEnvironmentVariable("ZENDREL_TEST_URL"),
+                                       qEnvironmentVariable("ZENDREL_TEST_TARGET"), nullptr);
+    std::printf("download-result %ld\n", result);
+}
+
+TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
+{
+    if (!testsupport::CanDropPrivileges())
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    ASSERT_TRUE(served->http->IsRunning());
+    TempFolder folder; // 0755, owned by root: nobody may read but not write
+    folder.Write(QStringLiteral("target"), kOld);
+    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    qputenv("ZENDREL_TEST_URL", served->http->Url(QStringLiteral("/download/Small.exe")).toUtf8());
+    qputenv("ZENDREL_TEST_TARGET", QFile::encodeName(folder.File(QStringLiteral("target"))));
+    const testsupport::RunResult run =
+        testsupport::Run(QStringLiteral("setpriv"),
+                         testsupport::AsNobody() +
+                             QStringList{self, QStringLiteral("--gtest_filter=DownloadChild.*"),
+                                         QStringLiteral("--gtest_also_run_disabled_tests")});
+    qunsetenv("ZENDREL_TEST_URL");
+    qunsetenv("ZENDREL_TEST_TARGET");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("download-result " + QByteArray::number(kEFail) + "\n"))
+        << run.out.toStdString();
+    EXPECT_EQ(folder.Read(QStringLiteral("target")), kOld);
+    EXPECT_EQ(Names(folder.Path()), QStringList{QStringLiteral("target")});
+}
+
+} // namespace
