@@ -1,10 +1,17 @@
 // zendrel-list: a maker's and tester's view of list files, read exactly as
 // Zendrel reads them.
+#include "catalogue/Config.h"
+#include "catalogue/FavoritesFile.h"
 #include "catalogue/FileCrc32.h"
+#include "catalogue/FileNames.h"
 #include "catalogue/ListFile.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Paths.h"
+#include "platform/ProgramFolder.h"
+#include "refresh/InstalledScan.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QString>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +21,7 @@ namespace {
 constexpr char kUsage[] =
     "Usage: zendrel-list parse FILE\n"
     "       zendrel-list crc FILE...\n"
+    "       zendrel-list scan DIR [--now YYYY-MM-DDTHH:MM:SS]\n"
     "\n"
     "parse  Reads a list file as Zendrel does and prints each entry as one JSON\n"
     "       object per line, with the keys gameName, site, title, exeName,\n"
@@ -22,6 +30,12 @@ constexpr char kUsage[] =
     "       \".\", \"..\", or holding \"/\") are reported on standard error.\n"
     "crc    Prints the CRC-32 of each file as Zendrel compares it with a list\n"
     "       entry's checksum: \"0x%08x  FILE\".\n"
+    "scan   Reads gnames.txt, gnamesfav.txt and Zendrel.ini from the program\n"
+    "       folder DIR as Zendrel does, looks for the installed quibbits at the\n"
+    "       given local time (default: now) and prints one JSON object per entry\n"
+    "       with gameName, site, status, baseStatus, notes, updateNotes,\n"
+    "       installedPath, installed and updateAvailable, then one object with\n"
+    "       hasNewRelease, newYear, newMonth and newDay.\n"
     "\n"
     "Exit status: 0 on success, 1 when a file cannot be read, 2 on wrong usage.\n";
 
@@ -140,6 +154,71 @@ int Crc(int count, char** files)
     return status;
 }
 
+QByteArray Key(const char* key)
+{
+    return QByteArray("\"") + key + "\":";
+}
+
+QByteArray ScannedEntryJson(const CatalogueEntry& e)
+{
+    const std::pair<const char*, const QString*> texts[] = {
+        {"gameName", &e.gameName},          {"site", &e.site},   {"status", &e.status},
+        {"baseStatus", &e.baseStatus},      {"notes", &e.notes}, {"updateNotes", &e.updateNotes},
+        {"installedPath", &e.installedPath}};
+    QByteArray out = "{";
+    for (const auto& [key, value] : texts) {
+        out += Key(key);
+        AppendJsonString(out, *value);
+        out += ',';
+    }
+    out += Key("installed") + (e.installed ? "true" : "false") + ',';
+    out += Key("updateAvailable") + (e.updateAvailable ? "true" : "false") + "}\n";
+    return out;
+}
+
+int Scan(const char* dir, const char* now)
+{
+    const QString folder = QString::fromLocal8Bit(dir);
+    if (!QFileInfo(folder).isDir()) {
+        std::fprintf(stderr, "zendrel-list: %s is not a folder\n", dir);
+        return 1;
+    }
+    QDateTime at = QDateTime::currentDateTime();
+    if (now) {
+        at = QDateTime::fromString(QString::fromLatin1(now), Qt::ISODate);
+        if (!at.isValid()) {
+            std::fprintf(stderr, "zendrel-list: --now %s is not YYYY-MM-DDTHH:MM:SS\n", now);
+            return 2;
+        }
+    }
+    // The program folder decides every file the program reads.
+    qputenv("ZENDREL_HOME", QFile::encodeName(folder));
+    const Settings settings = ReadSettings(CConfig()).values;
+    EntrySequence catalogue;
+    QString error;
+    if (!LoadListFile(platform::ProgramFilePath(QString::fromLatin1(kListFileName)), catalogue,
+                      &error)) {
+        std::fprintf(stderr, "zendrel-list: cannot read %s/%s: %s\n", dir, kListFileName,
+                     error.toUtf8().constData());
+        return 1;
+    }
+    EntrySequence favorites;
+    LoadListFile(FavoritesFilePath(), favorites);
+    refresh::NewestRelease newest = refresh::NewestRelease::FromSettings(settings);
+    const platform::ManualClock clock(at);
+    refresh::ScanInstalled(catalogue, favorites, refresh::SearchBases::FromSettings(settings),
+                           newest, clock);
+    QByteArray out;
+    for (const CatalogueEntry& e : catalogue)
+        out += ScannedEntryJson(e);
+    out += "{" + Key("hasNewRelease") + (newest.hasNewRelease ? "true" : "false") + ',' +
+           Key("newYear") + QByteArray::number(newest.newYear) + ',' + Key("newMonth") +
+           QByteArray::number(newest.newMonth) + ',' + Key("newDay") +
+           QByteArray::number(newest.newDay) + "}\n";
+    std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -153,6 +232,10 @@ int main(int argc, char** argv)
         return Parse(argv[2]);
     if (std::strcmp(command, "crc") == 0 && argc >= 3)
         return Crc(argc - 2, argv + 2);
+    if (std::strcmp(command, "scan") == 0 && argc == 3)
+        return Scan(argv[2], nullptr);
+    if (std::strcmp(command, "scan") == 0 && argc == 5 && std::strcmp(argv[3], "--now") == 0)
+        return Scan(argv[2], argv[4]);
     std::fputs(kUsage, stderr);
     return 2;
 }

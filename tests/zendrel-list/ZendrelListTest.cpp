@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "catalogue/FileCrc32.h"
 #include "catalogue/ListFile.h"
 
 #include <QDir>
@@ -6,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +113,95 @@ TEST(ZendrelListCrc, PrintsEachFileAndReportsUnreadableOnes)
                          "0x00000000  " + dir.File(QStringLiteral("empty")).toUtf8() + "\n");
     EXPECT_EQ(r.err, "zendrel-list: cannot read " + dir.File(QStringLiteral("missing")).toUtf8() +
                          ": No such file or directory\n");
+}
+
+// The installed scan through `scan --now`: the markers, dates and checksums a
+// maker writes, as the program would show them on 15 June 2023 at 09:30.
+TEST(ZendrelListScan, ShowsStatusAndNotesAsTheProgramWould)
+{
+    TempFolder program;
+    TempFolder install;
+    const QByteArray exe = "quibbit executable";
+    std::uint32_t crc = 0;
+    install.Write(QStringLiteral("exe"), exe);
+    ASSERT_EQ(FileCrc32(install.File(QStringLiteral("exe")), crc), 0);
+    const QByteArray lower = Crc32Text(crc).toLatin1();
+    const QByteArray upper = "0x" + lower.mid(2).toUpper();
+    struct Case {
+        const char* game;
+        QByteArray checksum; // empty: not installed
+        const char* date;    // empty: an old one
+        const char* notes;
+        const char* status;
+        const char* displayNotes;
+        const char* updateNotes;
+    } cases[] = {
+        {"BadgeDay6", "", "", "BADGE:{6/9/2023}Fresh:GEN:Desc:", "Badge",
+         "BADGE: Fresh\r\n\r\nNOTE: Desc", ""},
+        {"BadgeDay7", "", "", "BADGE:{6/8/2023}Old:GEN:Desc:", "", "Desc", ""},
+        {"BadgeFuture", "", "", "BADGE:{6/16/2023}Soon:", "", "", ""},
+        {"PlainBadge", "", "", "BADGE:Hot:", "Badge", "BADGE: Hot", ""},
+        {"New29", "", "5/17/2023", "GEN:Fresh out:", "New", "Fresh out", ""},
+        {"New30", "", "5/16/2023", "GEN:Older:", "", "Older", ""},
+        {"Label", "", "", "STATUS:Beta@Try it:", "Beta", "Try it", ""},
+        {"LabelOnNew", "", "6/1/2023", "STATUS:Beta@Try it:GEN:New one:", "New", "New one", ""},
+        {"Upper", upper, "", "GEN:Desc:UPDATE:v2:", "Update", "Desc", "v2"},
+        {"Match", lower, "", "GEN:Desc:UPDATE:v2:", "", "Desc", ""},
+        {"NoMarker", "", "", "just words", "", "", ""},
+    };
+    QByteArray list;
+    for (const Case& c : cases) {
+        const QByteArray title = QByteArray(c.game) + " Quibbit";
+        list += QByteArray(c.game) + "#Arena#" + title + "#" + c.game + ".exe#setup#" +
+                (c.checksum.isEmpty() ? "0x0" : c.checksum) + "#" +
+                (*c.date ? c.date : "1/1/2020") + "#" + c.notes + "\r\n";
+        if (!c.checksum.isEmpty()) {
+            QDir().mkpath(install.File(QString::fromLatin1(title)));
+            install.Write(QString::fromLatin1(title + "/" + c.game + ".exe"), exe);
+        }
+    }
+    program.Write(QStringLiteral("gnames.txt"), list);
+    program.Write(QStringLiteral("Zendrel.ini"),
+                  "[GENERAL]\r\nInstallDir:=" + install.Path().toUtf8() + "\r\n");
+
+    const RunResult r =
+        ZendrelList({QStringLiteral("scan"), program.Path(), QStringLiteral("--now"),
+                     QStringLiteral("2023-06-15T09:30:00")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QList<QByteArray> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), std::size(cases) + 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.game);
+        const QJsonObject o = QJsonDocument::fromJson(lines[qsizetype(i)]).object();
+        EXPECT_EQ(o[QStringLiteral("gameName")].toString(), QString::fromLatin1(c.game));
+        EXPECT_EQ(o[QStringLiteral("status")].toString(), QString::fromLatin1(c.status));
+        EXPECT_EQ(o[QStringLiteral("notes")].toString(), QString::fromLatin1(c.displayNotes));
+        EXPECT_EQ(o[QStringLiteral("updateNotes")].toString(), QString::fromLatin1(c.updateNotes));
+        const bool installed = !c.checksum.isEmpty();
+        EXPECT_EQ(o[QStringLiteral("installed")].toBool(), installed);
+        EXPECT_EQ(o[QStringLiteral("installedPath")].toString().isEmpty(), !installed);
+        EXPECT_EQ(o[QStringLiteral("updateAvailable")].toBool(), QByteArray(c.status) == "Update");
+    }
+    // The newest release of a new quibbit that is not installed: 1 June 2023.
+    const QJsonObject newest = QJsonDocument::fromJson(lines.last()).object();
+    EXPECT_TRUE(newest[QStringLiteral("hasNewRelease")].toBool());
+    EXPECT_EQ(newest[QStringLiteral("newYear")].toInt(), 123);
+    EXPECT_EQ(newest[QStringLiteral("newMonth")].toInt(), 5);
+    EXPECT_EQ(newest[QStringLiteral("newDay")].toInt(), 1);
+}
+
+TEST(ZendrelListScan, RefusesAMissingListOrABadTime)
+{
+    TempFolder program;
+    RunResult r = ZendrelList({QStringLiteral("scan"), program.Path()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains("gnames.txt")) << r.err.toStdString();
+    program.Write(QStringLiteral("gnames.txt"), "A#B\r\n");
+    r = ZendrelList({QStringLiteral("scan"), program.Path(), QStringLiteral("--now"),
+                     QStringLiteral("yesterday")});
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("YYYY-MM-DDTHH:MM:SS"));
 }
 
 TEST(ZendrelListUsage, HelpAndWrongUsage)
