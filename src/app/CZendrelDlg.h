@@ -5,6 +5,7 @@
 #include "mainlist/Selection.h"
 #include "operations/InstallTexts.h"
 #include "operations/WindowRequests.h"
+#include "platform/FileStart.h"
 #include "platform/TimerTable.h"
 #include "refresh/ListDownload.h"
 #include "skin/CSkinDialog.h"
@@ -65,6 +66,9 @@ public:
     bool ListLoading() const { return listLoading_; }
     // Test seam: the folder "Find my quibbits" asks for; empty: cancelled.
     void SetFolderPicker(std::function<QString()> picker) { folderPicker_ = std::move(picker); }
+    // Test seam: how the downloaded installer is started.
+    using Starter = std::function<platform::StartResult(const platform::StartRequest&)>;
+    void SetInstallerStarter(Starter starter) { installerStarter_ = std::move(starter); }
     // True when the key press is one the window swallows (Enter, Escape).
     bool PreTranslateMessage(const QKeyEvent* event) const;
 
@@ -151,4 +155,5 @@ private:
     operations::CaptionAnimation downloadAnimation_{QStringLiteral("Downloading")};
     operations::CaptionAnimation installAnimation_{QStringLiteral("Installing")};
     std::function<QString()> folderPicker_;
+    Starter installerStarter_ = platform::StartDetached;
 };

@@ -239,9 +239,11 @@ void CZendrelDlg::OnInstall()
     job.installerArguments = operations::InstallerArguments(folder, entry->title);
     job.updatingInstalled = installWatch_.updatingInstalled;
     auto requests = requests_;
-    operations::StartWorker([this, job, requests] {
+    operations::InstallServices services;
+    services.start = installerStarter_;
+    operations::StartWorker([this, job, requests, services] {
         WindowInstallPort port(this, requests);
-        operations::InstallThread(job, port);
+        operations::InstallThread(job, port, services);
     });
     Button(1009)->SetCaption(QStringLiteral("Downloading"));
     RefreshInstallButton();

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 
@@ -247,6 +249,42 @@ TEST_F(InstallTest, InstallerThatNeverFinishesEndsByTimeOutKeepingItsLine)
     EXPECT_TRUE(InfoText().endsWith(QStringLiteral("\r\nInstalling...")))
         << InfoText().toStdString();
     EXPECT_FALSE(Window().Timers().IsArmed(104));
+}
+
+TEST_F(InstallTest, InstallFolderTheInstallerCannotWriteEndsByTimeOut)
+{
+    if (!testsupport::CanDropPrivileges())
+        GTEST_SKIP() << "needs root and setpriv to run the installer as an unprivileged user";
+    qputenv("ZENDREL_PERIODS", "stall=600,108=1500");
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    // The install folder belongs to root (0755); the installer runs as nobody.
+    QDir().mkpath(InstallDir());
+    CZendrelDlg& window = OpenRefreshed();
+    int started = 0;
+    window.SetInstallerStarter([&](const platform::StartRequest& request) {
+        ++started;
+        QFile::setPermissions(request.program, QFile::permissions(request.program) |
+                                                   QFileDevice::ExeOwner | QFileDevice::ExeGroup |
+                                                   QFileDevice::ExeOther);
+        platform::StartRequest asNobody;
+        asNobody.program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        asNobody.arguments =
+            testsupport::AsNobody() + QStringList{request.program} + request.arguments;
+        return platform::StartDetached(asNobody);
+    });
+    const CatalogueEntry hearts = DemoEntry(QStringLiteral("Hearts"));
+    ASSERT_TRUE(SelectRow(hearts.gameName, hearts.site));
+    Click(1009);
+    ASSERT_TRUE(WaitFor([&] { return Caption(1009).contains(QStringLiteral("Installing")); }));
+    ASSERT_TRUE(WaitFor([&] { return ControlsEnabled(); }, 10000));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_TRUE(InfoText().endsWith(QStringLiteral("\r\nInstalling...")))
+        << InfoText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(InstallDir() + u'/' + hearts.title)) << "nothing was written";
+    EXPECT_FALSE(Shown(1007));
 }
 
 TEST_F(InstallTest, UnsafeCatalogueNamesAreRefusedWithoutDownloading)
