@@ -8,6 +8,7 @@
 #include "operations/WindowRequests.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
@@ -66,6 +67,7 @@ protected:
     void SetUp() override
     {
         EnsureApplication();
+        QDir().mkpath(folder_.File(QStringLiteral("download")));
         folder_.Write(QStringLiteral("download/Setup.exe"), QByteArray(200000, 'x'));
         qputenv("ZENDREL_PERIODS", "stall=500");
         control_.stopRequested.store(false);
@@ -133,10 +135,9 @@ TEST_F(InstallThreadTest, OutcomesGiveTheirTextsAndTimers)
          TransferStoppedText(QStringLiteral("begin"), false), QStringLiteral("set 109 1000")},
         {"cut short", "short:5000", true, 0, false,
          TransferStoppedText(QStringLiteral("downloading"), true), QStringLiteral("set 109 1000")},
-        {"stopped by the user", "stall:1000", true, 0, true, QStringLiteral("before"),
+        {"stopped by the user", "stall:1000", true, 0, true, QString(),
          QStringLiteral("set 109 1000")},
-        {"donotinstall", nullptr, false, 0, false, QStringLiteral("before"),
-         QStringLiteral("set 108 30000")},
+        {"donotinstall", nullptr, false, 0, false, QString(), QStringLiteral("set 108 30000")},
         {"installer missing", nullptr, true, 2, false,
          QStringLiteral("Install: The specified file was not found."),
          QStringLiteral("set 108 30000")},
@@ -201,9 +202,11 @@ TEST(InstallTextsTest, CaptionAnimationRunsItsFramesAndStartsOverAfterAPause)
                      QStringLiteral("      Downloading......"),
                      QStringLiteral("       Downloading......."), QStringLiteral("-"),
                      QStringLiteral(" Downloading.")}));
-    EXPECT_EQ(animation.Step(now + 2900).value(), QStringLiteral("  Downloading.."))
-        << "a short pause continues";
-    EXPECT_EQ(animation.Step(now + 2900 + 3001).value(), QStringLiteral("Downloading"));
+    // The last frame came at now - 500.
+    EXPECT_EQ(animation.Step(now + 2500).value(), QStringLiteral("  Downloading.."))
+        << "a pause of 3000 ms continues";
+    EXPECT_EQ(animation.Step(now + 2500 + 3001).value(), QStringLiteral("Downloading"))
+        << "a longer one starts over";
 }
 
 TEST(InstallTextsTest, TimeOutTextOnlyReplacesNearlyEmptyOrUpdateAllTexts)
