@@ -36,14 +36,15 @@ bool WriteAll(int fd, QByteArrayView data, int* err)
     return true;
 }
 
-// Opens a fresh sibling of `target` for writing; the name is unique per call.
-int OpenSibling(const QByteArray& target, QByteArray* tempName, int* err)
+} // namespace
+
+int OpenUniqueSibling(const QByteArray& target, const char* tag, QByteArray* tempName, int* err)
 {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray dir = slash >= 0 ? target.left(slash + 1) : QByteArray();
     const QByteArray base = slash >= 0 ? target.mid(slash + 1) : target;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempName = dir + '.' + base + ".tmp-" + QByteArray::number(::getpid()) + '-' +
+        *tempName = dir + '.' + base + tag + QByteArray::number(::getpid()) + '-' +
                     QByteArray::number(tempCounter.fetch_add(1));
         const int fd = ::open(tempName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0)
@@ -56,8 +57,6 @@ int OpenSibling(const QByteArray& target, QByteArray* tempName, int* err)
     *err = EEXIST;
     return -1;
 }
-
-} // namespace
 
 void SetWriteFaultForTesting(int err)
 {
@@ -73,7 +72,7 @@ bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error)
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
     QByteArray temp;
-    const int fd = OpenSibling(target, &temp, err);
+    const int fd = OpenUniqueSibling(target, ".tmp-", &temp, err);
     if (fd < 0)
         return false;
 

@@ -12,6 +12,11 @@ namespace platform {
 // its target is replaced and the link kept.
 bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error = nullptr);
 
+// Creates and opens for writing a new hidden sibling of the file `target`
+// (an encoded path), named from its name, `tag` and a number unique in this
+// process. Returns the descriptor, or -1 with the errno value in `err`.
+int OpenUniqueSibling(const QByteArray& target, const char* tag, QByteArray* tempName, int* err);
+
 // Deletes a file; a file that is already gone counts as deleted.
 bool RemoveFileIfExists(const QString& path, int* error = nullptr);
 

@@ -1,5 +1,6 @@
 #include "platform/Download.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Periods.h"
 #include "platform/ServerAddresses.h"
 
@@ -27,8 +28,6 @@ constexpr int kDefaultStallMs = 30000;
 // Reports keep coming at least this often while nothing happens, as the
 // no-data rules of the watchdog and of the observers depend on them.
 constexpr int kMaxReportGapMs = 1000;
-
-std::atomic<unsigned> tempCounter{0};
 
 bool GlobalInit()
 {
@@ -365,27 +364,6 @@ int Transfer::OnSocket(void* self, curl_socket_t, curlsocktype)
     return transfer->aborted_ ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
 }
 
-// A fresh sibling of `target` for writing; the name is unique per call.
-int OpenSibling(const QByteArray& target, QByteArray* tempName, int* err)
-{
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray dir = slash >= 0 ? target.left(slash + 1) : QByteArray();
-    const QByteArray base = slash >= 0 ? target.mid(slash + 1) : target;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *tempName = dir + '.' + base + ".part-" + QByteArray::number(::getpid()) + '-' +
-                    QByteArray::number(tempCounter.fetch_add(1));
-        const int fd = ::open(tempName->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST) {
-            *err = errno;
-            return -1;
-        }
-    }
-    *err = EEXIST;
-    return -1;
-}
-
 } // namespace
 
 long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
@@ -397,7 +375,7 @@ long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgr
         QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : targetPath);
     QByteArray temp;
     int err = 0;
-    const int fd = target.isEmpty() ? -1 : OpenSibling(target, &temp, &err);
+    const int fd = target.isEmpty() ? -1 : OpenUniqueSibling(target, ".part-", &temp, &err);
     if (fd < 0)
         return err == ENOMEM ? kEOutOfMemory : kEFail;
     struct stat old {};
