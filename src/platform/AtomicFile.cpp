@@ -58,6 +58,11 @@ int OpenUniqueSibling(const QByteArray& target, const char* tag, QByteArray* tem
     return -1;
 }
 
+int InjectedWriteFault()
+{
+    return injectedWriteFault.load();
+}
+
 void SetWriteFaultForTesting(int err)
 {
     injectedWriteFault.store(err);

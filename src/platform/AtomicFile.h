@@ -21,7 +21,9 @@ int OpenUniqueSibling(const QByteArray& target, const char* tag, QByteArray* tem
 bool RemoveFileIfExists(const QString& path, int* error = nullptr);
 
 // Tests inject a failing disk here (for example ENOSPC): while set, every
-// atomic write fails at its write step with this errno. 0 switches it off.
+// atomic write and every download to a file fails at its write step with
+// this errno. 0 switches it off.
 void SetWriteFaultForTesting(int err);
+int InjectedWriteFault();
 
 } // namespace platform

@@ -297,6 +297,10 @@ bool Transfer::Store(const char* data, size_t size)
         }
         return true;
     }
+    if (const int fault = InjectedWriteFault()) {
+        writeError_ = fault;
+        return false;
+    }
     while (size > 0) {
         const ssize_t n = ::write(fd_, data, size);
         if (n < 0) {

@@ -2,6 +2,7 @@
 
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -339,6 +341,20 @@ TEST_P(DownloadTest, TargetThatCannotBeCreatedFails)
                   kEFail);
     }
     EXPECT_EQ(folder_.Read(QStringLiteral("plain-file")), kOld);
+}
+
+TEST_P(DownloadTest, FullDiskFailsAndKeepsTheOldFile)
+{
+    folder_.Write(QStringLiteral("ZNSetup.exe"), kOld);
+    platform::SetWriteFaultForTesting(ENOSPC);
+    const long result = DownloadToFile(Server().Url(QStringLiteral("/download/Small.exe")), target_,
+                                       nullptr, options_);
+    platform::SetWriteFaultForTesting(0);
+    EXPECT_EQ(result, kEFail);
+    EXPECT_EQ(folder_.Read(QStringLiteral("ZNSetup.exe")), kOld);
+    EXPECT_EQ(QDir(folder_.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("ZNSetup.exe")})
+        << "no partial file is left behind";
 }
 
 TEST_P(DownloadTest, LinkedTargetReplacesTheFileItNames)
