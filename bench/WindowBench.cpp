@@ -4,6 +4,8 @@
 #include "app/CZendrelDlg.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -22,6 +24,11 @@ struct Window {
     {
         qputenv("ZENDREL_HOME", home.path().toLocal8Bit());
         qputenv("HOME", home.path().toLocal8Bit());
+        // Loopback only: the start-up refresh finds no server and reads the
+        // list from the program folder.
+        qputenv("ZENDREL_SERVER", "http://127.0.0.1:9");
+        qputenv("ZENDREL_STORE", "http://127.0.0.1:9");
+        qputenv("ZENDREL_FTP", "127.0.0.1:9");
         QFile ini(home.filePath(QStringLiteral("Zendrel.ini")));
         ini.open(QIODevice::WriteOnly);
         ini.write("[SOUND]\r\nPlaySoundOnStart:=0\r\n");
@@ -39,6 +46,10 @@ struct Window {
         dialog = std::make_unique<CZendrelDlg>();
         dialog->OnInitDialog();
         dialog->show();
+        QElapsedTimer waited;
+        waited.start();
+        while (dialog->ListLoading() && waited.elapsed() < 60000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
         search = dialog->findChild<QLineEdit*>(QStringLiteral("1015"));
         search->setFocus();
         QApplication::processEvents();
