@@ -88,6 +88,13 @@ void CZendrelDlg::ConnectControls()
     connect(Button(1016), &QAbstractButton::clicked, this, [this] { OnFav(); });
     connect(Button(1009), &QAbstractButton::clicked, this, [this] { OnInstall(); });
     connect(Button(1031), &QAbstractButton::clicked, this, [this] { FindMyQuibbits(); });
+    connect(Button(1007), &QAbstractButton::clicked, this, [this] { OnLaunch(); });
+    connect(Button(1038), &QAbstractButton::clicked, this, [this] { OnUpdateAll(); });
+    connect(Button(1039), &QAbstractButton::clicked, this, [this] { OnStop(); });
+    connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OnListDoubleClick(); });
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { OnListRightClick(list_->viewport()->mapToGlobal(at)); });
     connect(search_, &QLineEdit::textChanged, this, [this] { OnSearchChange(); });
     search_->installEventFilter(this);
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this,

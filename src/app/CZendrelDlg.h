@@ -4,8 +4,10 @@
 #include "mainlist/MainListModel.h"
 #include "mainlist/Selection.h"
 #include "operations/InstallTexts.h"
+#include "operations/RunWatch.h"
 #include "operations/WindowRequests.h"
 #include "platform/FileStart.h"
+#include "platform/Opener.h"
 #include "platform/TimerTable.h"
 #include "refresh/ListDownload.h"
 #include "skin/CSkinDialog.h"
@@ -28,6 +30,9 @@ inline constexpr int kTopmostOffTimer = 112;
 
 // Window commands that X11 gives no system menu for.
 inline constexpr int kAboutCommand = 16;
+inline constexpr int kUninstallCommand = 32773;
+inline constexpr int kOpenLocationCommand = 32774;
+inline constexpr int kLaunchCommand = 32775;
 
 // The main window: the catalogue list under three tabs with a search box,
 // the action buttons below it and the info box.
@@ -59,6 +64,14 @@ public:
     void StartListDownload();
     void DisableControls();
     void EnableControls();
+    void OnCommand(int command);
+    void OnLaunch();
+    void OnOpenLocation();
+    void OnUninstall();
+    void OnListDoubleClick();
+    void OnListRightClick(const QPoint& globalPos);
+    void OnUpdateAll();
+    void OnStop();
 
     void SetInfoText(const QString& text);
     // The info box's text as it was set, line ends included.
@@ -69,6 +82,17 @@ public:
     // Test seam: how the downloaded installer is started.
     using Starter = std::function<platform::StartResult(const platform::StartRequest&)>;
     void SetInstallerStarter(Starter starter) { installerStarter_ = std::move(starter); }
+    // Test seams: how quibbits and uninstallers are started, folders opened,
+    // message boxes shown and the list's menu offered.
+    void SetQuibbitStarter(Starter starter) { quibbitStarter_ = std::move(starter); }
+    using FolderOpener = std::function<int(const QString&)>;
+    void SetFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
+    using MessageBoxHandler = std::function<void(const QString& text, const QString& caption)>;
+    void SetMessageBoxHandler(MessageBoxHandler handler) { messageBox_ = std::move(handler); }
+    using PopupHandler = std::function<QAction*(QMenu& menu, const QPoint& globalPos)>;
+    void SetPopupHandler(PopupHandler handler) { popup_ = std::move(handler); }
+    const operations::RunWatchList& RunWatches() const { return runWatchList_; }
+    bool UpdateAllRunning() const { return updateAllRunning_; }
     // True when the key press is one the window swallows (Enter, Escape).
     bool PreTranslateMessage(const QKeyEvent* event) const;
 
@@ -111,6 +135,16 @@ private:
     void OnInstallTimeout();
     void OnInstallFailed();
     void OnRefreshTimer();
+    std::optional<int> FindSelectedEntry();
+    void StartFileWorker(const platform::StartRequest& request, const char16_t* failedText,
+                         const char16_t* prefix, std::function<void()> started);
+    void OnRunWatchTimer();
+    void OnUninstallWatchTimer();
+    void OnUpdateAllTimer();
+    void EndUpdateAll();
+    void StopUpdateAllAfterTimeout();
+    void ShowMessageBox(const QString& text, const QString& caption);
+    QAction* ShowPopup(QMenu& menu, const QPoint& globalPos);
     void ShowSearching();
     bool RefuseUnsafeEntry(const CatalogueEntry& entry);
     void PushSearchText(const QString& text);
@@ -156,4 +190,22 @@ private:
     operations::CaptionAnimation installAnimation_{QStringLiteral("Installing")};
     std::function<QString()> folderPicker_;
     Starter installerStarter_ = platform::StartDetached;
+    Starter quibbitStarter_ = platform::StartDetached;
+    FolderOpener folderOpener_ = [](const QString& folder) {
+        return platform::XdgOpener().Open(folder);
+    };
+    MessageBoxHandler messageBox_ = [this](const QString& text, const QString& caption) {
+        ShowMessageBox(text, caption);
+    };
+    PopupHandler popup_ = [this](QMenu& menu, const QPoint& at) { return ShowPopup(menu, at); };
+    operations::RunWatchList runWatchList_;
+    // The uninstall being watched: its quibbit and its uninstaller.
+    struct UninstallWatch {
+        QString gameName;
+        QString site;
+        QString uninstallerPath;
+    } uninstall_;
+    int updateAllDone_ = 0;
+    int updateAllTotal_ = 0;
+    QString updateAllQuibbit_; // "game - site" of the step's install
 };

@@ -36,6 +36,14 @@ public:
     {
         requests_->Run([&] { window_->SetInfoText(text); });
     }
+    void SetProgressText(const QString& text) override
+    {
+        // Checked on the window thread, where Stop sets the flag.
+        requests_->Run([&] {
+            if (!operations::SharedTransferControl().stopRequested.load())
+                window_->SetInfoText(text);
+        });
+    }
     QString InfoText() override
     {
         QString text;
@@ -69,6 +77,10 @@ constexpr int kMainControls[] = {1013, 1015, 1017, 1025, 1016, 1009, 1014, 1036,
 
 void CZendrelDlg::DisableControls()
 {
+    // Disabling the focused list would hand the focus on to the search box,
+    // whose placeholder then clears and refills the list, losing the
+    // selection that the running install is watched through.
+    setFocus();
     for (int id : kMainControls)
         if (QWidget* control = Control(id))
             control->setEnabled(false);
@@ -271,6 +283,8 @@ void CZendrelDlg::OnInstallTimeout()
         SetInfoText(*text);
     EnableControls();
     list_->setFocus();
+    if (updateAllRunning_)
+        StopUpdateAllAfterTimeout();
 }
 
 void CZendrelDlg::OnInstallFailed()

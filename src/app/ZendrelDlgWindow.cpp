@@ -137,6 +137,15 @@ void CZendrelDlg::OnTimer(int id)
     case refresh::kRefreshTimer:
         OnRefreshTimer();
         break;
+    case 107:
+        OnRunWatchTimer();
+        break;
+    case 111:
+        OnUpdateAllTimer();
+        break;
+    case 172:
+        OnUninstallWatchTimer();
+        break;
     case kTopmostOffTimer:
         timers_->Kill(kTopmostOffTimer);
         SetTopmost(false);
@@ -180,7 +189,7 @@ void CZendrelDlg::OnDestroy()
     destroyed_ = true;
     // Workers still running find the window gone and stop reaching it.
     requests_->Detach();
-    for (int id : {103, 104, 108, 109, 110, kTopmostOffTimer})
+    for (int id : {103, 104, 107, 108, 109, 110, 111, 172, kTopmostOffTimer})
         timers_->Kill(id);
     // A favourites file that could not be read is not replaced by nothing.
     if (favoritesKnown_)

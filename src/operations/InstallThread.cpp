@@ -61,8 +61,8 @@ void Failed(InstallPort& port, const char16_t* text)
 
 int InstallThread(const InstallJob& job, InstallPort& port, const InstallServices& services)
 {
-    DownloadStatus status([&port](const QString& text) { port.SetInfoText(text); }, *services.clock,
-                          *services.control);
+    DownloadStatus status([&port](const QString& text) { port.SetProgressText(text); },
+                          *services.clock, *services.control);
     port.SetTimer(kDownloadAnimTimer, 500);
     const long result = platform::DownloadToFile(job.setupUrl, job.localFile, &status);
     services.control->SetProgressPrefix(QString());

@@ -30,6 +30,9 @@ class InstallPort {
 public:
     virtual ~InstallPort() = default;
     virtual void SetInfoText(const QString& text) = 0;
+    // A download progress text: dropped once the user has asked to stop, so
+    // a report already on its way cannot refill the box Stop emptied.
+    virtual void SetProgressText(const QString& text) { SetInfoText(text); }
     virtual QString InfoText() = 0;
     // Sets the Install button's caption and the pictures that go with it.
     virtual void SetInstallCaption(const QString& caption) = 0;

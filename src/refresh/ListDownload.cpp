@@ -73,6 +73,12 @@ QString DownloadList(const ListJob& job, const operations::DownloadStatus::TextS
 
 } // namespace
 
+operations::TransferControl& ListTransferControl()
+{
+    static operations::TransferControl control;
+    return control;
+}
+
 ListResult ListDownloadThread(const ListJob& job,
                               const operations::DownloadStatus::TextSink& progress,
                               const ListServices& services)

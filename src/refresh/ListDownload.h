@@ -38,10 +38,14 @@ struct ListResult {
     QString message; // empty after a successful download
 };
 
+operations::TransferControl& ListTransferControl();
+
 struct ListServices {
     std::function<bool()> encryptedPagesNotSaved = [] { return false; };
     const platform::Clock* clock = &platform::DefaultClock();
-    operations::TransferControl* control = &operations::SharedTransferControl();
+    // The list download's own: Stop ends update-all's download, and its
+    // request must not abort the next refresh, nor its prefix show here.
+    operations::TransferControl* control = &ListTransferControl();
 };
 
 // The messages of a failed list download.

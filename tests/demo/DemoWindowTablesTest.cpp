@@ -1,4 +1,6 @@
 #include "DemoTables.h"
+#include "operations/QuibbitWindowTables.h"
+#include "operations/RunningDetection.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -96,6 +98,44 @@ TEST(DemoWindowTables, NoWatchRecognisesAnotherQuibbitsWindow)
                 continue;
             EXPECT_FALSE(Recognises(watched, shown.windowTitle, true, true))
                 << watched.title << " takes the window " << shown.windowTitle;
+        }
+    }
+}
+
+// The program keeps its own copy of the two tables: src/ does not build on tools/.
+TEST(DemoWindowTables, ProgramTablesEqualTheDemoTables)
+{
+    ASSERT_EQ(operations::kWatchKeyRows.size(), demo::kWatchKeyRows.size());
+    for (std::size_t i = 0; i < demo::kWatchKeyRows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string_view(operations::kWatchKeyRows[i].fullTitle),
+                  demo::kWatchKeyRows[i].fullTitle);
+        EXPECT_EQ(std::string_view(operations::kWatchKeyRows[i].watchKey),
+                  demo::kWatchKeyRows[i].watchKey);
+    }
+    ASSERT_EQ(operations::kAltSiteRows.size(), demo::kAltSiteRows.size());
+    for (std::size_t i = 0; i < demo::kAltSiteRows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(std::string_view(operations::kAltSiteRows[i].watchKey),
+                  demo::kAltSiteRows[i].watchKey);
+        EXPECT_EQ(std::string_view(operations::kAltSiteRows[i].site), demo::kAltSiteRows[i].site);
+    }
+}
+
+TEST(DemoWindowTables, ProgramsWatchRecognisesEachDemoWindowAndNoOther)
+{
+    const auto bytes = [](std::string_view text) {
+        return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    };
+    for (const DemoQuibbit& watched : demo::kDemoQuibbits) {
+        const QByteArray key =
+            operations::WatchKeyFor(QString::fromUtf8(bytes(watched.title))).toUtf8();
+        for (const DemoQuibbit& shown : demo::kDemoQuibbits) {
+            const operations::RunningWindows windows(
+                {{bytes(shown.windowTitle), bytes(demo::kWindowClass), true}});
+            EXPECT_EQ(operations::IsWatchedQuibbitRunning(windows, key, bytes(watched.site)),
+                      &watched == &shown)
+                << watched.title << " watching the window " << shown.windowTitle;
         }
     }
 }

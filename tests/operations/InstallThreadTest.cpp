@@ -147,9 +147,10 @@ TEST_F(InstallThreadTest, OutcomesGiveTheirTextsAndTimers)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.Clear();
-        if (c.fault)
+        if (c.fault) {
             ASSERT_TRUE(server.SetFault(QStringLiteral("/download/Setup.exe"),
                                         QString::fromLatin1(c.fault)));
+        }
         RecordingPort port;
         port.info = QStringLiteral("before");
         InstallJob job = Job(server);

@@ -1,0 +1,336 @@
+// Launch, open location, uninstall, the running watch and update-all, end
+// to end: the real maker's web server, the demo installers, quibbits and
+// uninstallers, and the quibbits' windows on the X server of $DISPLAY.
+#include "DemoServerWindowTest.h"
+#include "catalogue/FileCrc32.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMutex>
+#include <csignal>
+
+using namespace windowtest;
+
+namespace {
+
+class QuibbitTest : public InstallTest {
+protected:
+    void TearDown() override
+    {
+        KillQuibbits();
+        InstallTest::TearDown();
+    }
+    CZendrelDlg& OpenOnServer(const testsupport::ServerProcess& server)
+    {
+        UseServer(server.BaseUrl());
+        CZendrelDlg& window = OpenRefreshed();
+        // Runs on the launch worker.
+        window.SetQuibbitStarter([this](const platform::StartRequest& request) {
+            const platform::StartResult result = platform::StartDetached(request);
+            QMutexLocker lock(&mutex_);
+            if (result.ok())
+                started_ << result.pid;
+            return result;
+        });
+        window.SetMessageBoxHandler([this](const QString& text, const QString& caption) {
+            boxes_ << caption + QStringLiteral(": ") + text;
+        });
+        return window;
+    }
+    // Installs the demo quibbit through the window; it then offers Launch.
+    bool InstallThroughWindow(const CatalogueEntry& entry)
+    {
+        Click(1032);
+        if (!SelectRow(entry.gameName, entry.site))
+            return false;
+        Click(1009);
+        return WaitFor([&] { return Shown(1007); });
+    }
+    QString Status(const CatalogueEntry& entry)
+    {
+        const int row = Window().ListModel().FindRow(entry.gameName, entry.site);
+        return row < 0 ? QStringLiteral("(not listed)") : Column(2)[row];
+    }
+    const CatalogueEntry* Current(const CatalogueEntry& entry)
+    {
+        for (const CatalogueEntry& e : Window().Catalogue())
+            if (e.SameQuibbit(entry.gameName, entry.site))
+                return &e;
+        return nullptr;
+    }
+    qsizetype Started()
+    {
+        QMutexLocker lock(&mutex_);
+        return started_.size();
+    }
+    void KillQuibbits()
+    {
+        QMutexLocker lock(&mutex_);
+        for (pid_t pid : started_)
+            ::kill(pid, SIGTERM);
+        started_.clear();
+    }
+    static bool HasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
+    // Makes an installed quibbit's executable differ from the catalogue.
+    void Outdate(const CatalogueEntry& entry)
+    {
+        QFile exe(InstallDir() + u'/' + entry.title + u'/' + entry.exeName);
+        ASSERT_TRUE(exe.open(QIODevice::Append));
+        exe.write("outdated");
+    }
+    bool UpToDate(const CatalogueEntry& entry)
+    {
+        std::uint32_t crc = 0;
+        return FileCrc32(InstallDir() + u'/' + entry.title + u'/' + entry.exeName, crc) == 0 &&
+               Crc32Text(crc) == entry.checksum;
+    }
+
+    QMutex mutex_;
+    QList<pid_t> started_;
+    QStringList boxes_;
+};
+
+// Three quibbits whose windows are found three ways: the plain watch key,
+// the watch-key table and the alternative-site table.
+TEST_F(QuibbitTest, LaunchShowsRunningWhileTheQuibbitsWindowIsOpen)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs an X server for the quibbits' windows";
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    OpenOnServer(server);
+    for (const char* game : {"Checkers", "Mahjong Tiles", "Bingo"}) {
+        SCOPED_TRACE(game);
+        const CatalogueEntry entry = DemoEntry(QString::fromLatin1(game));
+        ASSERT_TRUE(InstallThroughWindow(entry)) << InfoText().toStdString();
+        const QString base = Current(entry)->baseStatus;
+        Click(1016); // a favourite, so its copy is watched too
+        Click(1007);
+        EXPECT_EQ(Caption(1007), QStringLiteral("Launching"));
+        EXPECT_FALSE(Button(1007)->isEnabled());
+        EXPECT_TRUE(WaitFor([&] { return Caption(1007) == u"Running"; }));
+        EXPECT_TRUE(WaitFor([&] { return Status(entry) == u"Running"; }))
+            << Status(entry).toStdString();
+        EXPECT_EQ(Current(entry)->status, QStringLiteral("Running"));
+        EXPECT_EQ(Window().Favorites().last().status, QStringLiteral("Running"));
+
+        const qsizetype groups = Window().RunWatches().Groups().size();
+        Window().OnCommand(kLaunchCommand); // a second launch adds no watch
+        EXPECT_EQ(Window().RunWatches().Groups().size(), groups);
+        ASSERT_TRUE(WaitFor([&] { return Started() == 2; }));
+
+        KillQuibbits();
+        EXPECT_TRUE(WaitFor([&] { return Status(entry) == base; })) << Status(entry).toStdString();
+        EXPECT_EQ(Current(entry)->status, base);
+        EXPECT_EQ(Window().Favorites().last().status, base);
+        EXPECT_TRUE(WaitFor([&] { return Caption(1007) == u"Launch"; }));
+    }
+    EXPECT_EQ(Window().RunWatches().Groups().size(), 3);
+}
+
+TEST_F(QuibbitTest, LaunchFailureShowsItsStartText)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    OpenOnServer(server);
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(InstallThroughWindow(checkers));
+    // The executable vanished after the selection found it.
+    ASSERT_TRUE(QFile::remove(Current(checkers)->installedPath));
+    Click(1007);
+    EXPECT_TRUE(
+        WaitFor([&] { return InfoText() == u"Launch: The specified file was not found."; }, 5000))
+        << InfoText().toStdString();
+    EXPECT_EQ(Caption(1007), QStringLiteral("Launching"));
+    EXPECT_FALSE(Button(1007)->isEnabled());
+}
+
+TEST_F(QuibbitTest, UninstallWaitsForTheQuibbitThenRefreshesTheCatalogue)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    CZendrelDlg& window = OpenOnServer(server);
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(InstallThroughWindow(checkers));
+
+    window.ChangeEntry(checkers.gameName, checkers.site,
+                       [](CatalogueEntry& e) { e.status = QStringLiteral("Running"); });
+    window.OnCommand(kUninstallCommand);
+    EXPECT_EQ(boxes_, QStringList{QStringLiteral("The quibbit is currently running: Please close "
+                                                 "the quibbit before uninstalling")});
+    EXPECT_FALSE(window.Timers().IsArmed(172));
+
+    window.ChangeEntry(checkers.gameName, checkers.site,
+                       [](CatalogueEntry& e) { e.status = e.baseStatus; });
+    ASSERT_TRUE(SelectRow(checkers.gameName, checkers.site));
+    window.OnCommand(kUninstallCommand);
+    EXPECT_EQ(boxes_.size(), 1);
+    const QString folder = InstallDir() + u'/' + checkers.title;
+    EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(folder); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !Current(checkers)->installed; }, 10000))
+        << "the refresh after the uninstall";
+    EXPECT_FALSE(window.Timers().IsArmed(172));
+    Click(1032);
+    EXPECT_TRUE(Games().contains(checkers.gameName)) << "back on Get more";
+}
+
+TEST_F(QuibbitTest, OpenLocationAndUninstallNeedTheirFilesUnderTheInstallFolder)
+{
+    // Found installed under ~/Games, not under the install folder.
+    const CatalogueEntry sudoku = DemoEntry(QStringLiteral("Sudoku"));
+    InstallExecutable(Home() + QStringLiteral("/Games"), sudoku.title, sudoku.exeName);
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    CZendrelDlg& window = OpenOnServer(server);
+    QStringList opened;
+    window.SetFolderOpener([&](const QString& folder) {
+        opened << folder;
+        return 0;
+    });
+    Click(1033);
+    ASSERT_TRUE(SelectRow(sudoku.gameName));
+    window.OnCommand(kOpenLocationCommand);
+    window.OnCommand(kUninstallCommand);
+    EXPECT_EQ(boxes_,
+              (QStringList{QStringLiteral("Open location failed: Cannot locate quibbit file"),
+                           QStringLiteral("Uninstall failed: Uninstaller file missing")}));
+
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(InstallThroughWindow(checkers));
+    window.OnCommand(kOpenLocationCommand);
+    EXPECT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, 5000));
+    EXPECT_EQ(opened, QStringList{InstallDir() + u'/' + checkers.title});
+    EXPECT_EQ(boxes_.size(), 2);
+}
+
+TEST_F(QuibbitTest, ListMenuIsOfferedForInstalledQuibbitsOnly)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    CZendrelDlg& window = OpenOnServer(server);
+    QStringList offered;
+    window.SetPopupHandler([&](QMenu& menu, const QPoint&) -> QAction* {
+        for (QAction* action : menu.actions())
+            offered << action->text();
+        return menu.actions().value(0);
+    });
+    const CatalogueEntry bingo = DemoEntry(QStringLiteral("Bingo"));
+    ASSERT_TRUE(SelectRow(bingo.gameName));
+    window.OnListRightClick(QPoint(10, 10));
+    EXPECT_TRUE(offered.isEmpty());
+
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(InstallThroughWindow(checkers));
+    window.OnListRightClick(QPoint(10, 10));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Uninstall")});
+    EXPECT_TRUE(WaitFor([&] { return !Current(checkers)->installed; }, 10000))
+        << "the menu's Uninstall ran";
+}
+
+TEST_F(QuibbitTest, UpdateAllUpdatesEveryOutdatedQuibbitInTurn)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    CZendrelDlg& window = OpenOnServer(server);
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    const CatalogueEntry hearts = DemoEntry(QStringLiteral("Hearts"));
+    for (const CatalogueEntry* e : {&checkers, &hearts}) {
+        ASSERT_TRUE(InstallThroughWindow(*e));
+        Outdate(*e);
+    }
+    window.RescanInstalled();
+    Click(1033);
+    ASSERT_TRUE(Current(checkers)->updateAvailable && Current(hearts)->updateAvailable);
+    ASSERT_TRUE(Shown(1038));
+    Click(1038);
+    EXPECT_FALSE(Shown(1038));
+    EXPECT_TRUE(Shown(1039));
+    EXPECT_TRUE(WaitFor([&] { return InfoText() == u"Update all complete"; }, 30000))
+        << InfoText().toStdString();
+    EXPECT_FALSE(Shown(1039));
+    EXPECT_FALSE(window.UpdateAllRunning());
+    EXPECT_FALSE(window.Timers().IsArmed(111));
+    for (const CatalogueEntry* e : {&checkers, &hearts}) {
+        SCOPED_TRACE(e->gameName.toStdString());
+        EXPECT_FALSE(Current(*e)->updateAvailable);
+        EXPECT_TRUE(UpToDate(*e));
+        EXPECT_EQ(server.Hits(QStringLiteral("/download/") + e->setupName + QStringLiteral(".exe")),
+                  2);
+    }
+}
+
+TEST_F(QuibbitTest, UpdateAllWithNothingToUpdateCompletesAtOnce)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    CZendrelDlg& window = OpenOnServer(server);
+    window.OnUpdateAll();
+    EXPECT_TRUE(Shown(1039));
+    EXPECT_TRUE(WaitFor([&] { return InfoText() == u"Update all complete"; }, 5000));
+    EXPECT_FALSE(Shown(1039));
+    EXPECT_FALSE(window.Timers().IsArmed(111));
+}
+
+// Stop, and Launch while update-all runs, end the update at its download.
+TEST_F(QuibbitTest, StopDuringAnUpdateDownloadRestoresTheWindowWithoutAFailureText)
+{
+    qputenv("ZENDREL_PERIODS", "stall=30000");
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    CZendrelDlg& window = OpenOnServer(server);
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(InstallThroughWindow(checkers));
+    Outdate(checkers);
+    window.RescanInstalled();
+    ASSERT_TRUE(
+        server.SetFault(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe"),
+                        QStringLiteral("stall:1000")));
+    for (const int stopper : {1039, kLaunchCommand}) {
+        SCOPED_TRACE(stopper);
+        Click(1033);
+        window.OnUpdateAll();
+        ASSERT_TRUE(WaitFor([&] { return window.Timers().IsArmed(103); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return !Shown(1009); }, 5000))
+            << "update-all's animation hides the Install button";
+        if (stopper == 1039)
+            Click(1039);
+        else
+            window.OnCommand(kLaunchCommand);
+        EXPECT_EQ(InfoText(), QString());
+        EXPECT_FALSE(window.UpdateAllRunning());
+        EXPECT_FALSE(Shown(1039));
+        EXPECT_TRUE(WaitFor([&] { return ControlsEnabled() && Shown(1009); }, 5000));
+        EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+        EXPECT_EQ(InfoText(), QString()) << "no failure text after a stop";
+        EXPECT_FALSE(window.Timers().IsArmed(111));
+    }
+}
+
+TEST_F(QuibbitTest, UpdateAllStopsAndNamesTheQuibbitWhoseInstallTimedOut)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    CZendrelDlg& window = OpenOnServer(server);
+    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
+    ASSERT_TRUE(InstallThroughWindow(checkers));
+    Outdate(checkers);
+    window.RescanInstalled();
+    qputenv("ZENDREL_DEMO_INSTALL_DELAY_MS", "60000");
+    qputenv("ZENDREL_PERIODS", "stall=600,108=1500");
+    Click(1033);
+    window.OnUpdateAll();
+    EXPECT_TRUE(WaitFor([&] { return !window.UpdateAllRunning(); }, 15000));
+    EXPECT_EQ(InfoText(), QStringLiteral("Install failed: timed out - during update attempt\r\n\r\n"
+                                         "Update all stopped: Checkers - Arena did not finish "
+                                         "updating."));
+    EXPECT_FALSE(Shown(1039));
+    EXPECT_FALSE(window.Timers().IsArmed(111));
+    EXPECT_TRUE(Shown(1009));
+    EXPECT_EQ(Caption(1009), QStringLiteral("Update"));
+    EXPECT_TRUE(ControlsEnabled());
+}
+
+} // namespace
