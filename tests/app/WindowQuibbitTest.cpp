@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMutex>
 #include <csignal>
+#include <optional>
 
 using namespace windowtest;
 
@@ -39,6 +40,21 @@ protected:
             boxes_ << caption + QStringLiteral(": ") + text;
         });
         return window;
+    }
+    // The window on the demo server with `game` installed through it and,
+    // when asked, made outdated and found so by a rescan.
+    CatalogueEntry OpenWithInstalled(const char* game, bool outdated = false)
+    {
+        server_.emplace(kSite);
+        EXPECT_TRUE(server_->IsRunning());
+        OpenOnServer(*server_);
+        const CatalogueEntry entry = DemoEntry(QString::fromLatin1(game));
+        EXPECT_TRUE(InstallThroughWindow(entry)) << InfoText().toStdString();
+        if (outdated) {
+            Outdate(entry);
+            Window().RescanInstalled();
+        }
+        return entry;
     }
     // Installs the demo quibbit through the window; it then offers Launch.
     bool InstallThroughWindow(const CatalogueEntry& entry)
@@ -88,6 +104,7 @@ protected:
                Crc32Text(crc) == entry.checksum;
     }
 
+    std::optional<testsupport::ServerProcess> server_;
     QMutex mutex_;
     QList<pid_t> started_;
     QStringList boxes_;
@@ -133,11 +150,8 @@ TEST_F(QuibbitTest, LaunchShowsRunningWhileTheQuibbitsWindowIsOpen)
 
 TEST_F(QuibbitTest, LaunchFailureShowsItsStartText)
 {
-    testsupport::ServerProcess server(kSite);
-    ASSERT_TRUE(server.IsRunning());
-    OpenOnServer(server);
-    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
-    ASSERT_TRUE(InstallThroughWindow(checkers));
+    const CatalogueEntry checkers = OpenWithInstalled("Checkers");
+    ASSERT_FALSE(HasFailure());
     // The executable vanished after the selection found it.
     ASSERT_TRUE(QFile::remove(Current(checkers)->installedPath));
     Click(1007);
@@ -150,11 +164,9 @@ TEST_F(QuibbitTest, LaunchFailureShowsItsStartText)
 
 TEST_F(QuibbitTest, UninstallWaitsForTheQuibbitThenRefreshesTheCatalogue)
 {
-    testsupport::ServerProcess server(kSite);
-    ASSERT_TRUE(server.IsRunning());
-    CZendrelDlg& window = OpenOnServer(server);
-    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
-    ASSERT_TRUE(InstallThroughWindow(checkers));
+    const CatalogueEntry checkers = OpenWithInstalled("Checkers");
+    ASSERT_FALSE(HasFailure());
+    CZendrelDlg& window = Window();
 
     window.ChangeEntry(checkers.gameName, checkers.site,
                        [](CatalogueEntry& e) { e.status = QStringLiteral("Running"); });
@@ -278,13 +290,10 @@ TEST_F(QuibbitTest, UpdateAllWithNothingToUpdateCompletesAtOnce)
 TEST_F(QuibbitTest, StopDuringAnUpdateDownloadRestoresTheWindowWithoutAFailureText)
 {
     qputenv("ZENDREL_PERIODS", "stall=30000");
-    testsupport::ServerProcess server(kSite);
-    ASSERT_TRUE(server.IsRunning());
-    CZendrelDlg& window = OpenOnServer(server);
-    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
-    ASSERT_TRUE(InstallThroughWindow(checkers));
-    Outdate(checkers);
-    window.RescanInstalled();
+    const CatalogueEntry checkers = OpenWithInstalled("Checkers", true);
+    ASSERT_FALSE(HasFailure());
+    CZendrelDlg& window = Window();
+    testsupport::ServerProcess& server = *server_;
     ASSERT_TRUE(
         server.SetFault(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe"),
                         QStringLiteral("stall:1000")));
@@ -311,13 +320,9 @@ TEST_F(QuibbitTest, StopDuringAnUpdateDownloadRestoresTheWindowWithoutAFailureTe
 
 TEST_F(QuibbitTest, UpdateAllStopsAndNamesTheQuibbitWhoseInstallTimedOut)
 {
-    testsupport::ServerProcess server(kSite);
-    ASSERT_TRUE(server.IsRunning());
-    CZendrelDlg& window = OpenOnServer(server);
-    const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
-    ASSERT_TRUE(InstallThroughWindow(checkers));
-    Outdate(checkers);
-    window.RescanInstalled();
+    const CatalogueEntry checkers = OpenWithInstalled("Checkers", true);
+    ASSERT_FALSE(HasFailure());
+    CZendrelDlg& window = Window();
     qputenv("ZENDREL_DEMO_INSTALL_DELAY_MS", "60000");
     qputenv("ZENDREL_PERIODS", "stall=600,108=1500");
     Click(1033);

@@ -413,14 +413,16 @@ TEST_F(DemoQuibbitTest, TopmostOfTwoMatchingWindowsIsFound)
 
 // A bare server of the suite's own: only the test's windows are on it, and
 // the test may set the root window's properties as a window manager would.
-class BareServerTest : public ::testing::Test {
+// An X server of the suite's own, started once for all its tests: bare, or
+// with openbox managing its windows.
+template <bool kWithWindowManager> class OwnServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
             return;
         server_ = new XServer;
-        if (!server_->Start(false)) {
+        if (!server_->Start(kWithWindowManager)) {
             delete server_;
             server_ = nullptr;
         }
@@ -436,6 +438,19 @@ protected:
             GTEST_SKIP() << "needs an X server (DISPLAY is not set)";
         ASSERT_NE(server_, nullptr) << "no Xvfb of our own";
         display_.emplace(server_->Name());
+    }
+
+    static inline XServer* server_ = nullptr;
+    std::optional<DisplayVariable> display_;
+};
+
+class BareServerTest : public OwnServerTest<false> {
+protected:
+    void SetUp() override
+    {
+        OwnServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         maker_ = std::make_unique<WindowMaker>(server_->Name());
         ASSERT_NE(maker_->Get(), nullptr);
     }
@@ -458,12 +473,8 @@ protected:
         maker_->SetWindows(maker_->Root(), "_NET_SUPPORTING_WM_CHECK", {check});
     }
 
-    static XServer* server_;
-    std::optional<DisplayVariable> display_;
     std::unique_ptr<WindowMaker> maker_;
 };
-
-XServer* BareServerTest::server_ = nullptr;
 
 struct WindowCase {
     const char* name;
@@ -646,39 +657,13 @@ TEST_F(BareServerTest, FiveHundredWindowsAreScannedForTheTopmostMatch)
 
 // ---------------------------------------------------------------------------
 
-class WindowManagerTest : public ::testing::Test {
+class WindowManagerTest : public OwnServerTest<true> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            return;
-        server_ = new XServer;
-        if (!server_->Start(true)) {
-            delete server_;
-            server_ = nullptr;
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs an X server (DISPLAY is not set)";
-        ASSERT_NE(server_, nullptr) << "no Xvfb with openbox";
-        display_.emplace(server_->Name());
-    }
     QByteArray Name() const { return server_->Name(); }
     void Xdotool(const QStringList& args) const { Tool(QStringLiteral("xdotool"), args, Name()); }
 
-    static XServer* server_;
-    std::optional<DisplayVariable> display_;
     Quibbits quibbits_;
 };
-
-XServer* WindowManagerTest::server_ = nullptr;
 
 TEST_F(WindowManagerTest, MinimisedQuibbitStillRuns)
 {
