@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMutex>
+#include <QTableView>
+#include <atomic>
 #include <csignal>
 #include <optional>
 
@@ -152,14 +154,27 @@ TEST_F(QuibbitTest, LaunchFailureShowsItsStartText)
 {
     const CatalogueEntry checkers = OpenWithInstalled("Checkers");
     ASSERT_FALSE(HasFailure());
-    // The executable vanished after the selection found it.
+    std::atomic<int> attempts{0};
+    Window().SetQuibbitStarter([&](const platform::StartRequest& request) {
+        ++attempts; // the worker has ended before the failure text is shown
+        return platform::StartDetached(request);
+    });
+    // The executable vanished after the selection found it. A double click
+    // on the row launches while the button offers Launch.
     ASSERT_TRUE(QFile::remove(Current(checkers)->installedPath));
-    Click(1007);
+    auto* list = Window().findChild<QTableView*>(QStringLiteral("1013"));
+    const QPoint row = list->visualRect(Window().ListModel().index(SelectedRow(), 0)).center();
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     EXPECT_TRUE(
         WaitFor([&] { return InfoText() == u"Launch: The specified file was not found."; }, 5000))
         << InfoText().toStdString();
+    EXPECT_EQ(attempts, 1);
     EXPECT_EQ(Caption(1007), QStringLiteral("Launching"));
     EXPECT_FALSE(Button(1007)->isEnabled());
+    // While it reads "Launching", a double click does nothing.
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+    QTest::qWait(300);
+    EXPECT_EQ(attempts, 1);
 }
 
 TEST_F(QuibbitTest, UninstallWaitsForTheQuibbitThenRefreshesTheCatalogue)
