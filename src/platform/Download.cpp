@@ -1,6 +1,7 @@
 #include "platform/Download.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/CurlSetup.h"
 #include "platform/Periods.h"
 #include "platform/ServerAddresses.h"
 
@@ -29,37 +30,10 @@ constexpr int kDefaultStallMs = 30000;
 // no-data rules of the watchdog and of the observers depend on them.
 constexpr int kMaxReportGapMs = 1000;
 
-bool GlobalInit()
-{
-    static std::once_flag once;
-    static CURLcode code = CURLE_FAILED_INIT;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return code == CURLE_OK;
-}
-
 std::uint32_t Clamp32(std::uint64_t value)
 {
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
-}
-
-long ElapsedMs(SteadyClock::time_point since)
-{
-    return static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - since).count());
-}
-
-// A loopback address never goes through a proxy, whatever the environment says.
-QByteArray NoProxyList()
-{
-    QByteArray list = qgetenv("no_proxy");
-    if (list.isEmpty())
-        list = qgetenv("NO_PROXY");
-    if (list == "*")
-        return list;
-    if (!list.isEmpty())
-        list += ',';
-    return list + "localhost,127.0.0.1,::1";
 }
 
 long ResultOfCode(CURLcode code)
@@ -155,7 +129,7 @@ private:
 
 long Transfer::Run(const QString& url, const DownloadOptions& options)
 {
-    if (!GlobalInit())
+    if (!CurlGlobalInit())
         return kEFail;
     CURL* easy = curl_easy_init();
     if (!easy)
@@ -166,7 +140,7 @@ long Transfer::Run(const QString& url, const DownloadOptions& options)
     const bool secure = url.startsWith(u"https:", Qt::CaseInsensitive);
     const QString caFile = options.caFile.isEmpty() ? ExtraCaFile() : options.caFile;
     const QByteArray caBytes = QFile::encodeName(caFile);
-    const QByteArray noProxy = NoProxyList();
+    const QByteArray noProxy = LoopbackNoProxyList();
 
     curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -230,7 +204,7 @@ long Transfer::Perform(CURL* easy)
             multiFailed = true;
             break;
         }
-        if (ElapsedMs(lastReport_) >= reportGapMs_)
+        if (MsSince(lastReport_) >= reportGapMs_)
             Report();
     }
     curl_multi_remove_handle(multi, easy);
@@ -278,7 +252,7 @@ void Transfer::Report()
         if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
             aborted_ = true;
     }
-    if (ElapsedMs(lastData_) > stallMs_)
+    if (MsSince(lastData_) > stallMs_)
         aborted_ = true;
 }
 
