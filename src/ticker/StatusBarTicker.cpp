@@ -1,0 +1,71 @@
+#include "ticker/StatusBarTicker.h"
+
+#include "platform/ServerAddresses.h"
+#include "ticker/TickerSchedule.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace ticker {
+
+QString TickerUrl()
+{
+    return platform::ServerBase() + QStringLiteral("/tickertext/ticker.txt");
+}
+
+QList<TickerItem> ReadTickerFile(const QString& path, QByteArray& lastError)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        lastError = tickererror::kOpen;
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    file.remove();
+    QList<TickerItem> items = ParseTickerFile(bytes);
+    if (items.isEmpty())
+        lastError = tickererror::kEmpty;
+    return items;
+}
+
+QList<TickerItem> FetchTickerItems(const QString& url, QByteArray& lastError,
+                                   const platform::DownloadOptions& options)
+{
+    // Never the current folder: a private one that goes with the reading.
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zendrel-ticker-XXXXXX"));
+    const QString path = folder.filePath(QStringLiteral("ticker.txt"));
+    if (!folder.isValid() ||
+        platform::DownloadToFile(url, path, nullptr, options) != platform::kSOk) {
+        lastError = tickererror::kDownload;
+        return {};
+    }
+    return ReadTickerFile(path, lastError);
+}
+
+void StatusBarTicker::Init(const QString& tickerUrl, const QByteArrayList& tickerKeys)
+{
+    controlId = kTickerControlId;
+    url = tickerUrl;
+    keys = tickerKeys;
+    lastError.clear();
+    textColour = kTickerTextColour;
+    backColour = kTickerBackColour;
+}
+
+QList<TickerItem> StatusBarTicker::LoadItems(const platform::DownloadOptions& options)
+{
+    return FetchTickerItems(url, lastError, options);
+}
+
+void StatusBarTicker::BuildTickerText(const QList<TickerItem>& items, int seconds,
+                                      QByteArray& text) const
+{
+    const QByteArray due = ticker::BuildTickerText(items, seconds, keys, *clock);
+    if (!due.isEmpty() && !text.isEmpty())
+        text += " ... ";
+    text += due;
+}
+
+} // namespace ticker
