@@ -30,6 +30,10 @@ inline constexpr int kTopmostOffTimer = 112;
 
 // Window commands that X11 gives no system menu for.
 inline constexpr int kAboutCommand = 16;
+// Timers of the quibbit watches and update-all.
+inline constexpr int kRunWatchTimer = 107;
+inline constexpr int kUpdateAllTimer = 111;
+inline constexpr int kUninstallWatchTimer = 172;
 inline constexpr int kUninstallCommand = 32773;
 inline constexpr int kOpenLocationCommand = 32774;
 inline constexpr int kLaunchCommand = 32775;
@@ -130,12 +134,15 @@ private:
     void SetTopmost(bool on);
     void PlayStartSound();
     void OnListDownloadDone(refresh::ListResult result);
+    // A scan found a newer release: flag it and keep its date for the tab.
+    void ApplyNewestRelease(const refresh::NewestRelease& newest);
     void RemoveStaleSetup();
     void AnimateInstallCaption(operations::CaptionAnimation& animation);
     void OnInstallTimeout();
     void OnInstallFailed();
     void OnRefreshTimer();
     std::optional<int> FindSelectedEntry();
+    // Starts the file on a worker; says so in the info box when no worker ran.
     void StartFileWorker(const platform::StartRequest& request, const char16_t* failedText,
                          const char16_t* prefix, std::function<void()> started);
     void OnRunWatchTimer();

@@ -126,16 +126,22 @@ void CZendrelDlg::StartListDownload()
     job.searchBases = refresh::SearchBases::FromSettings(settings);
     job.newest = refresh::NewestRelease::FromSettings(settings);
     model_.Fill({});
-    listLoading_ = true;
-    DisableControls();
     auto requests = requests_;
-    operations::StartWorker([this, job = std::move(job), requests] {
+    // The worker reaches the window only through requests, which wait for
+    // this handler to return: the flags below are set before any of them.
+    const bool started = operations::StartWorker([this, job = std::move(job), requests] {
         auto progress = [this, requests](const QString& text) {
             requests->Run([&] { SetInfoText(text); });
         };
         refresh::ListResult result = refresh::ListDownloadThread(job, progress);
         requests->Run([&] { OnListDownloadDone(std::move(result)); });
     });
+    if (!started) {
+        SetInfoText(QString::fromUtf16(refresh::listtext::kThreadFailed));
+        return;
+    }
+    listLoading_ = true;
+    DisableControls();
 }
 
 void CZendrelDlg::OnListDownloadDone(refresh::ListResult result)
@@ -145,14 +151,7 @@ void CZendrelDlg::OnListDownloadDone(refresh::ListResult result)
     favorites_ = std::move(result.favorites);
     if (result.favoritesRead)
         favoritesKnown_ = true;
-    if (result.newest.hasNewRelease) {
-        hasNewRelease_ = true;
-        ProcessSettings().Update([&](Settings& s) {
-            s.newYear = result.newest.newYear;
-            s.newMonth = result.newest.newMonth;
-            s.newDay = result.newest.newDay;
-        });
-    }
+    ApplyNewestRelease(result.newest);
     EnableControls();
     listLoading_ = false;
     FillList();
@@ -172,16 +171,21 @@ void CZendrelDlg::ScanInstalled(bool refill)
     catalogue_ = rawCatalogue_;
     refresh::ScanInstalled(catalogue_, favorites_, refresh::SearchBases::FromSettings(settings),
                            newest, platform::DefaultClock());
-    if (newest.hasNewRelease) {
-        hasNewRelease_ = true;
-        ProcessSettings().Update([&](Settings& s) {
-            s.newYear = newest.newYear;
-            s.newMonth = newest.newMonth;
-            s.newDay = newest.newDay;
-        });
-    }
+    ApplyNewestRelease(newest);
     if (refill)
         FillList();
+}
+
+void CZendrelDlg::ApplyNewestRelease(const refresh::NewestRelease& newest)
+{
+    if (!newest.hasNewRelease)
+        return;
+    hasNewRelease_ = true;
+    ProcessSettings().Update([&](Settings& s) {
+        s.newYear = newest.newYear;
+        s.newMonth = newest.newMonth;
+        s.newDay = newest.newDay;
+    });
 }
 
 void CZendrelDlg::RescanInstalled()
@@ -253,10 +257,13 @@ void CZendrelDlg::OnInstall()
     auto requests = requests_;
     operations::InstallServices services;
     services.start = installerStarter_;
-    operations::StartWorker([this, job, requests, services] {
-        WindowInstallPort port(this, requests);
-        operations::InstallThread(job, port, services);
-    });
+    if (!operations::StartWorker([this, job, requests, services] {
+            WindowInstallPort port(this, requests);
+            operations::InstallThread(job, port, services);
+        })) {
+        SetInfoText(QString::fromUtf16(operations::installtext::kThreadFailed));
+        return;
+    }
     Button(1009)->SetCaption(QStringLiteral("Downloading"));
     RefreshInstallButton();
     DisableControls();
@@ -294,7 +301,7 @@ void CZendrelDlg::OnInstallFailed()
     installWatch_.updatingInstalled = false;
     updateAllRunning_ = false;
     ShowControl(1039, false);
-    timers_->Kill(111);
+    timers_->Kill(kUpdateAllTimer);
     ShowControl(1009, true);
     Button(1009)->SetCaption(QStringLiteral("Install"));
     RefreshInstallButton();

@@ -15,16 +15,7 @@
 
 namespace {
 
-constexpr int kRunWatchTimer = 107;
-constexpr int kUninstallWatchTimer = 172;
 constexpr char16_t kThreadFailed[] = u"Failed to create launch thread";
-
-// The start of a quibbit's own file on a worker, reported through the window.
-struct FileStartJob {
-    platform::StartRequest request;
-    const char16_t* failedText; // "Launch: ShellexecuteEx failed", ...
-    const char16_t* prefix;     // "Launch: ", ...
-};
 
 } // namespace
 
@@ -66,19 +57,22 @@ void CZendrelDlg::StartFileWorker(const platform::StartRequest& request, const c
 {
     auto requests = requests_;
     const Starter starter = quibbitStarter_;
-    operations::StartWorker([this, requests, starter, request, failedText, prefix, started] {
-        const platform::StartResult result = starter(request);
-        requests->Run([&] {
-            if (result.ok()) {
-                if (started)
-                    started();
-                return;
-            }
-            SetInfoText(QString::fromUtf16(failedText));
-            if (const auto text = operations::StartFailureText(prefix, result.error))
-                SetInfoText(*text);
+    const bool running =
+        operations::StartWorker([this, requests, starter, request, failedText, prefix, started] {
+            const platform::StartResult result = starter(request);
+            requests->Run([&] {
+                if (result.ok()) {
+                    if (started)
+                        started();
+                    return;
+                }
+                SetInfoText(QString::fromUtf16(failedText));
+                if (const auto text = operations::StartFailureText(prefix, result.error))
+                    SetInfoText(*text);
+            });
         });
-    });
+    if (!running)
+        SetInfoText(QString::fromUtf16(kThreadFailed));
 }
 
 void CZendrelDlg::OnLaunch()
@@ -127,7 +121,7 @@ void CZendrelDlg::OnOpenLocation()
     const QString folder = platform::FolderPart(entry.installedPath);
     auto requests = requests_;
     const FolderOpener opener = folderOpener_;
-    operations::StartWorker([this, requests, opener, folder] {
+    const bool running = operations::StartWorker([this, requests, opener, folder] {
         const int error = opener(folder);
         if (error == 0)
             return;
@@ -137,6 +131,8 @@ void CZendrelDlg::OnOpenLocation()
                 SetInfoText(*text);
         });
     });
+    if (!running)
+        SetInfoText(QString::fromUtf16(kThreadFailed));
 }
 
 void CZendrelDlg::OnUninstall()

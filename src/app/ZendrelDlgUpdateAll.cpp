@@ -8,20 +8,6 @@
 #include <QTableView>
 #include <algorithm>
 
-namespace {
-
-constexpr int kUpdateAllTimer = 111;
-
-// The info box is (nearly) empty or still shows update-all's own progress:
-// a failure text of the install itself would be more useful and stays.
-bool ShowsNoFailure(const QString& info)
-{
-    const QString read = operations::InfoAsRead(info);
-    return read.size() <= 3 || read.contains(u"**UPDATING**");
-}
-
-} // namespace
-
 void CZendrelDlg::OnUpdateAll()
 {
     operations::SharedTransferControl().stopRequested.store(false);
@@ -54,7 +40,7 @@ void CZendrelDlg::OnUpdateAllTimer()
     CBitmapBtn* install = Button(1009);
     if (!install->isHidden() && install->Caption() == u"Install") {
         // The quibbit of the last step is not installed: that step failed.
-        if (ShowsNoFailure(InfoText()))
+        if (operations::ShowsNoFailureText(InfoText()))
             SetInfoText(QStringLiteral("Update all failed"));
         EndUpdateAll();
         return;

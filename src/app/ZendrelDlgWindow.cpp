@@ -137,13 +137,13 @@ void CZendrelDlg::OnTimer(int id)
     case refresh::kRefreshTimer:
         OnRefreshTimer();
         break;
-    case 107:
+    case kRunWatchTimer:
         OnRunWatchTimer();
         break;
-    case 111:
+    case kUpdateAllTimer:
         OnUpdateAllTimer();
         break;
-    case 172:
+    case kUninstallWatchTimer:
         OnUninstallWatchTimer();
         break;
     case kTopmostOffTimer:
@@ -189,7 +189,8 @@ void CZendrelDlg::OnDestroy()
     destroyed_ = true;
     // Workers still running find the window gone and stop reaching it.
     requests_->Detach();
-    for (int id : {103, 104, 107, 108, 109, 110, 111, 172, kTopmostOffTimer})
+    for (int id : {103, 104, kRunWatchTimer, 108, 109, 110, kUpdateAllTimer, kUninstallWatchTimer,
+                   kTopmostOffTimer})
         timers_->Kill(id);
     // A favourites file that could not be read is not replaced by nothing.
     if (favoritesKnown_)

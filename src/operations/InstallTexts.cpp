@@ -53,10 +53,15 @@ QString InfoAsRead(const QString& text)
     return text.left(99);
 }
 
-std::optional<QString> TimeoutText(const QString& info, bool updatingInstalled)
+bool ShowsNoFailureText(const QString& info)
 {
     const QString read = InfoAsRead(info);
-    if (read.size() > 3 && !read.contains(QLatin1String("**UPDATING**")))
+    return read.size() <= 3 || read.contains(QLatin1String("**UPDATING**"));
+}
+
+std::optional<QString> TimeoutText(const QString& info, bool updatingInstalled)
+{
+    if (!ShowsNoFailureText(info))
         return std::nullopt;
     return QString::fromUtf16(updatingInstalled ? installtext::kTimedOutUpdate
                                                 : installtext::kTimedOutInstall);

@@ -36,6 +36,10 @@ std::optional<QString> StartFailureText(QStringView prefix, int code);
 // The info box text as the program reads it back: at most 99 code units.
 QString InfoAsRead(const QString& text);
 
+// The info box is (nearly) empty or shows update-all's progress, so a
+// failure may put its own text there; any other text is a failure's own.
+bool ShowsNoFailureText(const QString& info);
+
 // What the install time-out leaves in the info box: its own text when the
 // box is (nearly) empty or shows update-all progress, else nullopt.
 std::optional<QString> TimeoutText(const QString& info, bool updatingInstalled);

@@ -12,13 +12,6 @@ QStringList InstallerArguments(const QString& folder, const QString& title)
             QStringLiteral("/MERGETASKS=!desktopicon")};
 }
 
-QString InstallerParameters(const QString& folder, const QString& title)
-{
-    return QStringLiteral(
-               "/VERYSILENT /NOCANCEL /DIR=\"%1/%2\" /NOICONS /MERGETASKS=\"!desktopicon\" ")
-        .arg(folder, title);
-}
-
 namespace {
 
 void StartInstaller(const InstallJob& job, InstallPort& port, const InstallServices& services)

@@ -53,8 +53,6 @@ struct InstallServices {
 
 // The silent-install switches for a quibbit going into folder/title.
 QStringList InstallerArguments(const QString& folder, const QString& title);
-// The same as one text, as the window keeps it.
-QString InstallerParameters(const QString& folder, const QString& title);
 
 // Downloads the installer with progress and starts it, or reports why not.
 // Returns 1 after the installer step, a stopped transfer or an unlisted

@@ -1,12 +1,14 @@
 #include "operations/WindowRequests.h"
 
 #include <QThread>
+#include <system_error>
 #include <thread>
 
 namespace operations {
 
 namespace {
 std::atomic<int> runningWorkers{0};
+std::atomic<bool> failWorkerStarts{false};
 } // namespace
 
 std::shared_ptr<WindowRequests> WindowRequests::Create(QObject* context)
@@ -41,13 +43,26 @@ void WindowRequests::Detach()
     attached_.store(false);
 }
 
-void StartWorker(std::function<void()> work)
+bool StartWorker(std::function<void()> work)
 {
+    if (failWorkerStarts.load())
+        return false;
     runningWorkers.fetch_add(1);
-    std::thread([work = std::move(work)] {
-        work();
+    try {
+        std::thread([work = std::move(work)] {
+            work();
+            runningWorkers.fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
         runningWorkers.fetch_sub(1);
-    }).detach();
+        return false;
+    }
+    return true;
+}
+
+void SetWorkerStartFailureForTesting(bool fail)
+{
+    failWorkerStarts.store(fail);
 }
 
 int RunningWorkers()

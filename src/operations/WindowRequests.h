@@ -32,8 +32,11 @@ private:
 };
 
 // Starts `work` on a thread of its own that nobody joins. The process keeps
-// count, so it can end without waiting for workers still running.
-void StartWorker(std::function<void()> work);
+// count, so it can end without waiting for workers still running. False
+// when no thread could be had (the work then never runs).
+bool StartWorker(std::function<void()> work);
+// Tests: while set, every StartWorker fails as if the system had no thread.
+void SetWorkerStartFailureForTesting(bool fail);
 int RunningWorkers();
 
 } // namespace operations

@@ -3,6 +3,7 @@
 #include "DemoServerWindowTest.h"
 #include "catalogue/FileCrc32.h"
 #include "catalogue/ListFile.h"
+#include "operations/WindowRequests.h"
 
 #include <QDir>
 #include <QFile>
@@ -262,6 +263,89 @@ TEST_F(InstallTest, UnsafeCatalogueNamesAreRefusedWithoutDownloading)
     }
     EXPECT_EQ(server.Hits(QStringLiteral("/download/EvilSetup.exe")), 0);
     EXPECT_FALSE(QFile::exists(ProgramFile(QStringLiteral("ZNSetup.exe"))));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(InstallTest, RefreshesAskedForDuringOneRunAsOneFollowUp)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    CZendrelDlg& window = OpenRefreshed();
+    ASSERT_EQ(server.Hits(kList), 1);
+    ASSERT_TRUE(server.SetFault(kList, QStringLiteral("delay:400")));
+    window.OnTimer(110); // the four-hourly branch
+    EXPECT_TRUE(window.ListLoading());
+    EXPECT_EQ(InfoText(), QStringLiteral("Searching for quibbits... please wait...."));
+    EXPECT_FALSE(Control(1013)->isEnabled());
+    window.StartListDownload();
+    window.StartListDownload();
+    EXPECT_TRUE(WaitFor([&] { return server.Hits(kList) == 3 && !window.ListLoading(); }));
+    QTest::qWait(600); // room for a wrong third run to show up
+    EXPECT_EQ(server.Hits(kList), 3);
+    EXPECT_TRUE(window.Timers().IsArmed(110));
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_EQ(window.ListModel().rowCount(), 12);
+}
+
+TEST_F(InstallTest, FindMyQuibbitsRescansTheChosenFolderUnlessCancelled)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    CZendrelDlg& window = OpenRefreshed();
+    const CatalogueEntry sudoku = DemoEntry(QStringLiteral("Sudoku"));
+    const QString old = Home() + QStringLiteral("/Old quibbits");
+    InstallExecutable(old, sudoku.title, sudoku.exeName);
+    const QByteArray settingsBefore =
+        testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini")));
+
+    window.SetFolderPicker([] { return QString(); });
+    window.FindMyQuibbits();
+    EXPECT_EQ(testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini"))), settingsBefore);
+    Click(1033);
+    EXPECT_FALSE(Games().contains(sudoku.gameName));
+
+    window.SetFolderPicker([&] { return old; });
+    window.FindMyQuibbits();
+    EXPECT_TRUE(testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini")))
+                    .contains("PrevInstallDir:=" + old.toUtf8()));
+    EXPECT_TRUE(ControlsEnabled());
+    Click(1032);
+    Click(1033);
+    EXPECT_TRUE(Games().contains(sudoku.gameName));
+}
+
+// No thread for the work: each operation says so and leaves the window usable.
+TEST_F(InstallTest, OperationsSayWhenNoWorkerCanBeStarted)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    const CatalogueEntry sudoku = DemoEntry(QStringLiteral("Sudoku"));
+    InstallExecutable(InstallDir(), sudoku.title, sudoku.exeName);
+    CZendrelDlg& window = OpenRefreshed();
+    const CatalogueEntry bingo = DemoEntry(QStringLiteral("Bingo"));
+    ASSERT_TRUE(SelectRow(bingo.gameName));
+    operations::SetWorkerStartFailureForTesting(true);
+    Click(1009);
+    EXPECT_EQ(InfoText(), QStringLiteral("Failed to create install thread"));
+    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_TRUE(ControlsEnabled());
+    window.StartListDownload();
+    EXPECT_EQ(InfoText(), QStringLiteral("Failed to create list download thread"));
+    EXPECT_FALSE(window.ListLoading());
+    EXPECT_TRUE(ControlsEnabled());
+    Click(1033);
+    ASSERT_TRUE(SelectRow(sudoku.gameName));
+    window.OnCommand(kOpenLocationCommand);
+    EXPECT_EQ(InfoText(), QStringLiteral("Failed to create launch thread"));
+    operations::SetWorkerStartFailureForTesting(false);
+    EXPECT_EQ(server.Hits(QStringLiteral("/download/") + bingo.setupName + QStringLiteral(".exe")),
+              0);
 }
 
 } // namespace
