@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+class NewsTicker;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -115,6 +116,8 @@ public:
     const EntrySequence& Favorites() const { return favorites_; }
     MainListModel& ListModel() { return model_; }
     platform::TimerTable& Timers() { return *timers_; }
+    // The news ticker; none when CTRL was held at start.
+    NewsTicker* Ticker() const { return newsTicker_; }
     // The sound start-up played, empty when none.
     QUrl StartSound() const;
 
@@ -133,6 +136,7 @@ private:
     void SetUpList();
     void SetTopmost(bool on);
     void PlayStartSound();
+    void StartTicker();
     void OnListDownloadDone(refresh::ListResult result);
     // A scan found a newer release: flag it and keep its date for the tab.
     void ApplyNewestRelease(const refresh::NewestRelease& newest);
@@ -174,6 +178,7 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QSoundEffect* sound_ = nullptr;
+    NewsTicker* newsTicker_ = nullptr;
     std::unique_ptr<platform::TimerTable> timers_;
     MainListModel model_;
 

@@ -1,11 +1,13 @@
 // The window's own behaviour: system commands, painting, keys, topmost,
 // the start-up sound, the about box and the end of the window.
 #include "app/CZendrelDlg.h"
+#include "app/NewsTicker.h"
 #include "catalogue/Config.h"
 #include "operations/InstallThread.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -195,4 +197,19 @@ void CZendrelDlg::OnDestroy()
     // A favourites file that could not be read is not replaced by nothing.
     if (favoritesKnown_)
         SaveFavoritesFile();
+}
+
+void CZendrelDlg::StartTicker()
+{
+    TickerKeys().append(QByteArrayLiteral("ZENDRELMAIN"));
+    // CTRL held while the program starts switches the news off for this run.
+    const auto ctrlHeld = [] {
+        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    };
+    if (ctrlHeld())
+        return;
+    newsTicker_ = new NewsTicker(this, [this] { return destroyed_; });
+    newsTicker_->Ticker().Init(ticker::TickerUrl(), TickerKeys());
+    if (!ctrlHeld())
+        newsTicker_->Start();
 }

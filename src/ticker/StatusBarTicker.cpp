@@ -30,14 +30,36 @@ QList<TickerItem> ReadTickerFile(const QString& path, QByteArray& lastError)
     return items;
 }
 
+namespace {
+
+// Ends the download once the program asks the ticker to stop.
+class StopWatch final : public platform::DownloadProgress {
+public:
+    explicit StopWatch(const std::atomic<bool>* stop)
+        : stop_(stop)
+    {
+    }
+    long OnProgress(std::uint32_t, std::uint32_t, int) override
+    {
+        return stop_ && stop_->load() ? platform::kEAbort : platform::kSOk;
+    }
+
+private:
+    const std::atomic<bool>* stop_;
+};
+
+} // namespace
+
 QList<TickerItem> FetchTickerItems(const QString& url, QByteArray& lastError,
-                                   const platform::DownloadOptions& options)
+                                   const platform::DownloadOptions& options,
+                                   const std::atomic<bool>* stop)
 {
+    StopWatch watch(stop);
     // Never the current folder: a private one that goes with the reading.
     const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zendrel-ticker-XXXXXX"));
     const QString path = folder.filePath(QStringLiteral("ticker.txt"));
     if (!folder.isValid() ||
-        platform::DownloadToFile(url, path, nullptr, options) != platform::kSOk) {
+        platform::DownloadToFile(url, path, &watch, options) != platform::kSOk) {
         lastError = tickererror::kDownload;
         return {};
     }
@@ -54,9 +76,10 @@ void StatusBarTicker::Init(const QString& tickerUrl, const QByteArrayList& ticke
     backColour = kTickerBackColour;
 }
 
-QList<TickerItem> StatusBarTicker::LoadItems(const platform::DownloadOptions& options)
+QList<TickerItem> StatusBarTicker::LoadItems(const platform::DownloadOptions& options,
+                                             const std::atomic<bool>* stop)
 {
-    return FetchTickerItems(url, lastError, options);
+    return FetchTickerItems(url, lastError, options, stop);
 }
 
 void StatusBarTicker::BuildTickerText(const QList<TickerItem>& items, int seconds,
@@ -66,6 +89,13 @@ void StatusBarTicker::BuildTickerText(const QList<TickerItem>& items, int second
     if (!due.isEmpty() && !text.isEmpty())
         text += " ... ";
     text += due;
+}
+
+void TickerThread(StatusBarTicker& ticker, const ShowItems& show, const std::atomic<bool>* stop)
+{
+    QList<TickerItem> items = ticker.LoadItems({}, stop);
+    if (!items.isEmpty() && !(stop && stop->load()))
+        show(std::move(items));
 }
 
 } // namespace ticker

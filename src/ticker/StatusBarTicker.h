@@ -6,7 +6,9 @@
 
 #include <QByteArrayList>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 
 namespace ticker {
 
@@ -34,9 +36,11 @@ QString TickerUrl();
 QList<TickerItem> ReadTickerFile(const QString& path, QByteArray& lastError);
 
 // Downloads the schedule into a private folder of this process and reads it.
-// Blocks: the ticker's own thread calls it.
+// Blocks: the ticker's own thread calls it. Setting `*stop` abandons the
+// download (the program is closing).
 QList<TickerItem> FetchTickerItems(const QString& url, QByteArray& lastError,
-                                   const platform::DownloadOptions& options = {});
+                                   const platform::DownloadOptions& options = {},
+                                   const std::atomic<bool>* stop = nullptr);
 
 // The ticker's settings and the work of its thread that needs no window.
 class StatusBarTicker {
@@ -46,7 +50,8 @@ public:
     void Init(const QString& tickerUrl, const QByteArrayList& tickerKeys);
 
     // Fills `lastError` when nothing is to be shown from the schedule.
-    QList<TickerItem> LoadItems(const platform::DownloadOptions& options = {});
+    QList<TickerItem> LoadItems(const platform::DownloadOptions& options = {},
+                                const std::atomic<bool>* stop = nullptr);
     // Appends the due texts for `seconds` ticks after the start.
     void BuildTickerText(const QList<TickerItem>& items, int seconds, QByteArray& text) const;
 
@@ -58,5 +63,12 @@ public:
     QByteArray lastError;
     const platform::Clock* clock = &platform::DefaultClock();
 };
+
+// The ticker's own thread: fetches and reads the schedule and hands the
+// entries to `show`, which puts them on the strip on the window's thread.
+// Nothing is handed on when the schedule brings no entry (see lastError).
+using ShowItems = std::function<void(QList<TickerItem> items)>;
+void TickerThread(StatusBarTicker& ticker, const ShowItems& show,
+                  const std::atomic<bool>* stop = nullptr);
 
 } // namespace ticker

@@ -206,6 +206,9 @@ TEST_F(DemoSiteTest, OnlyTheDatesDependOnTheDay)
             EXPECT_EQ(WithoutDates(entries[i]), WithoutDates(Site().entries[i]));
         QMap<QString, QByteArray> programs = reference;
         programs.remove(catalogue);
+        // The news are dated like the catalogue.
+        EXPECT_TRUE(files.contains(QStringLiteral("tickertext/ticker.txt")));
+        programs.remove(QStringLiteral("tickertext/ticker.txt"));
         // Other tools may add their own files to the build's site.
         for (auto it = programs.cbegin(); it != programs.cend(); ++it)
             EXPECT_TRUE(files.value(it.key()) == it.value()) << it.key().toStdString();

@@ -91,6 +91,22 @@ QString Notes(const demo::DemoQuibbit& q, const QDate& today)
     return notes;
 }
 
+// News for the demo's ticker: due from yesterday for a month, shown for the
+// first hour of each run; the second one is too long for the strip.
+std::string TickerSchedule(const QDate& today)
+{
+    const auto date = [](const QDate& d) { return d.toString(QStringLiteral("M/d/yyyy")); };
+    const QString from = date(today.addDays(-1)) + QStringLiteral(" 12:00 AM\n");
+    const QString to = date(today.addDays(30)) + QStringLiteral(" 11:59 PM\n");
+    QString text;
+    for (const char* news : {"Welcome to Zendrel! New quibbits arrive every week.",
+                             "Tip: double-click a quibbit to launch it, and keep the ones you "
+                             "like best under the Favorites tab."})
+        text += from + to + QStringLiteral("3600\nZENDRELMAIN\n") + QLatin1String(news) +
+                QStringLiteral("\n\n");
+    return text.toStdString();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -151,5 +167,6 @@ int main(int argc, char** argv)
         }
     }
     WriteOut(out + QStringLiteral("/appdata/zendrel.gnames.txt"), catalogue.toStdString(), false);
+    WriteOut(out + QStringLiteral("/tickertext/ticker.txt"), TickerSchedule(today), false);
     return 0;
 }
