@@ -2,6 +2,7 @@
 
 #include "app/CZendrelDlg.h"
 
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QSessionManager>
 
@@ -11,8 +12,14 @@ bool CZendrelApp::InitInstance()
                      [](QSessionManager& manager) {
                          manager.setRestartHint(QSessionManager::RestartIfRunning);
                      });
+    // The window may hide in the tray and other windows may close meanwhile:
+    // the program ends when the main window closes, and only then.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     CZendrelDlg dialog;
     dialog.OnInitDialog();
-    dialog.exec();
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    loop.exec();
     return false;
 }

@@ -91,6 +91,7 @@ void CZendrelDlg::ConnectControls()
     connect(Button(1007), &QAbstractButton::clicked, this, [this] { OnLaunch(); });
     connect(Button(1038), &QAbstractButton::clicked, this, [this] { OnUpdateAll(); });
     connect(Button(1039), &QAbstractButton::clicked, this, [this] { OnStop(); });
+    ConnectCommandButtons();
     connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OnListDoubleClick(); });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this,
@@ -212,6 +213,7 @@ bool CZendrelDlg::OnInitDialog()
     if (!ProcessSettings().Get().alwaysOnTop)
         timers_->Set(kTopmostOffTimer, 1000);
     PlayStartSound();
+    SetUpTrayIcon();
     StartTicker();
     StartListDownload();
     RemoveStaleSetup();

@@ -18,6 +18,8 @@
 #include <memory>
 
 class NewsTicker;
+class ProgramOptions;
+class QSystemTrayIcon;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,6 +40,15 @@ inline constexpr int kUninstallWatchTimer = 172;
 inline constexpr int kUninstallCommand = 32773;
 inline constexpr int kOpenLocationCommand = 32774;
 inline constexpr int kLaunchCommand = 32775;
+// The tray: its hide timer, its menu's commands and its mouse messages.
+inline constexpr int kTrayHideTimer = 105;
+inline constexpr int kTrayOpenCommand = 32771;
+inline constexpr int kTrayExitCommand = 32772;
+inline constexpr int kTrayIconId = 1;
+inline constexpr int kTrayDoubleClick = 515;
+inline constexpr int kTrayRightButtonDown = 516;
+inline constexpr int kTrayContextMenu = 123;
+inline constexpr int kMinimizeCommand = 0xF020;
 
 // The main window: the catalogue list under three tabs with a search box,
 // the action buttons below it and the info box.
@@ -77,6 +88,12 @@ public:
     void OnListRightClick(const QPoint& globalPos);
     void OnUpdateAll();
     void OnStop();
+    void OnSettings();
+    void OnHelp();
+    void OnAccount();
+    // The tray icon's mouse messages, by icon id.
+    void OnTrayNotify(int iconId, int mouseMessage);
+    bool TrayIconShown() const;
 
     void SetInfoText(const QString& text);
     // The info box's text as it was set, line ends included.
@@ -87,15 +104,25 @@ public:
     // Test seam: how the downloaded installer is started.
     using Starter = std::function<platform::StartResult(const platform::StartRequest&)>;
     void SetInstallerStarter(Starter starter) { installerStarter_ = std::move(starter); }
-    // Test seams: how quibbits and uninstallers are started, folders opened,
-    // message boxes shown and the list's menu offered.
+    // Test seams: how quibbits and uninstallers are started, folders and web
+    // pages opened, message boxes shown and the list's menu offered.
     void SetQuibbitStarter(Starter starter) { quibbitStarter_ = std::move(starter); }
-    using FolderOpener = std::function<int(const QString&)>;
-    void SetFolderOpener(FolderOpener opener) { folderOpener_ = std::move(opener); }
+    using Opener = std::function<int(const QString&)>;
+    void SetOpener(Opener opener) { opener_ = std::move(opener); }
     using MessageBoxHandler = std::function<void(const QString& text, const QString& caption)>;
     void SetMessageBoxHandler(MessageBoxHandler handler) { messageBox_ = std::move(handler); }
     using PopupHandler = std::function<QAction*(QMenu& menu, const QPoint& globalPos)>;
     void SetPopupHandler(PopupHandler handler) { popup_ = std::move(handler); }
+    // Test seams: how the settings dialog runs (returns its result) and what
+    // it asks the user for; how the process ends after "Exit".
+    using SettingsRunner = std::function<int(ProgramOptions& dialog)>;
+    void SetSettingsRunner(SettingsRunner runner) { settingsRunner_ = std::move(runner); }
+    struct SettingsPickers {
+        std::function<QString(QWidget*)> soundFile;
+        std::function<QString(QWidget*)> folder;
+    };
+    void SetSettingsPickers(SettingsPickers pickers) { settingsPickers_ = std::move(pickers); }
+    void SetProcessExit(std::function<void(int code)> exit) { processExit_ = std::move(exit); }
     const operations::RunWatchList& RunWatches() const { return runWatchList_; }
     bool UpdateAllRunning() const { return updateAllRunning_; }
     // True when the key press is one the window swallows (Enter, Escape).
@@ -125,6 +152,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
@@ -137,6 +165,12 @@ private:
     void SetTopmost(bool on);
     void PlayStartSound();
     void StartTicker();
+    void ConnectCommandButtons();
+    void SetUpTrayIcon();
+    void OnTrayHideTimer();
+    void RestoreFromTray();
+    void ShowTrayMenu();
+    void ExitFromTray();
     void OnListDownloadDone(refresh::ListResult result);
     // A scan found a newer release: flag it and keep its date for the tab.
     void ApplyNewestRelease(const refresh::NewestRelease& newest);
@@ -179,6 +213,8 @@ private:
     QPushButton* cancel_ = nullptr;
     QSoundEffect* sound_ = nullptr;
     NewsTicker* newsTicker_ = nullptr;
+    QSystemTrayIcon* trayIcon_ = nullptr;
+    bool trayFallbackSaid_ = false; // told once that no tray can take the window
     std::unique_ptr<platform::TimerTable> timers_;
     MainListModel model_;
 
@@ -203,13 +239,14 @@ private:
     std::function<QString()> folderPicker_;
     Starter installerStarter_ = platform::StartDetached;
     Starter quibbitStarter_ = platform::StartDetached;
-    FolderOpener folderOpener_ = [](const QString& folder) {
-        return platform::XdgOpener().Open(folder);
-    };
+    Opener opener_ = [](const QString& target) { return platform::XdgOpener().Open(target); };
     MessageBoxHandler messageBox_ = [this](const QString& text, const QString& caption) {
         ShowMessageBox(text, caption);
     };
     PopupHandler popup_ = [this](QMenu& menu, const QPoint& at) { return ShowPopup(menu, at); };
+    SettingsRunner settingsRunner_;
+    SettingsPickers settingsPickers_;
+    std::function<void(int)> processExit_;
     operations::RunWatchList runWatchList_;
     // The uninstall being watched: its quibbit and its uninstaller.
     struct UninstallWatch {

@@ -31,6 +31,12 @@ void CZendrelDlg::OnCommand(int command)
     case kLaunchCommand:
         OnLaunch();
         break;
+    case kTrayOpenCommand:
+        RestoreFromTray();
+        break;
+    case kTrayExitCommand:
+        ExitFromTray();
+        break;
     default:
         break;
     }
@@ -120,7 +126,7 @@ void CZendrelDlg::OnOpenLocation()
     }
     const QString folder = platform::FolderPart(entry.installedPath);
     auto requests = requests_;
-    const FolderOpener opener = folderOpener_;
+    const Opener opener = opener_;
     const bool running = operations::StartWorker([this, requests, opener, folder] {
         const int error = opener(folder);
         if (error == 0)

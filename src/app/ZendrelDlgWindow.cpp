@@ -14,12 +14,15 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSoundEffect>
+#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindow>
 
 void CZendrelDlg::OnSysCommand(int command)
 {
-    if ((command & ~0xF) == kAboutCommand)
+    if (command == kMinimizeCommand && ProcessSettings().Get().minimizeToTray)
+        timers_->Set(kTrayHideTimer, 100);
+    else if ((command & ~0xF) == kAboutCommand)
         ShowAboutBox();
 }
 
@@ -148,6 +151,9 @@ void CZendrelDlg::OnTimer(int id)
     case kUninstallWatchTimer:
         OnUninstallWatchTimer();
         break;
+    case kTrayHideTimer:
+        OnTrayHideTimer();
+        break;
     case kTopmostOffTimer:
         timers_->Kill(kTopmostOffTimer);
         SetTopmost(false);
@@ -191,9 +197,12 @@ void CZendrelDlg::OnDestroy()
     destroyed_ = true;
     // Workers still running find the window gone and stop reaching it.
     requests_->Detach();
-    for (int id : {103, 104, kRunWatchTimer, 108, 109, 110, kUpdateAllTimer, kUninstallWatchTimer,
-                   kTopmostOffTimer})
+    for (int id : {103, 104, kTrayHideTimer, kRunWatchTimer, 108, 109, 110, kUpdateAllTimer,
+                   kUninstallWatchTimer, kTopmostOffTimer})
         timers_->Kill(id);
+    // Whether or not it is shown.
+    if (trayIcon_)
+        trayIcon_->hide();
     // A favourites file that could not be read is not replaced by nothing.
     if (favoritesKnown_)
         SaveFavoritesFile();

@@ -4,13 +4,6 @@
 
 namespace {
 
-// The hidden OK and Cancel buttons stay where the template puts them.
-QRect TemplateRect(int x, int y, int cx, int cy)
-{
-    const QSize origin = DialogUnitsToPixels(x, y);
-    return QRect(QPoint(origin.width(), origin.height()), DialogUnitsToPixels(cx, cy));
-}
-
 // One place for the five action buttons: at most one of them is shown.
 const QRect kActionPlace(14, 287, 338, 48);
 
@@ -19,8 +12,9 @@ const QRect kActionPlace(14, 287, 338, 48);
 const std::vector<ControlPlace>& FaceLayout()
 {
     static const std::vector<ControlPlace> places = {
-        {1, TemplateRect(181, 260, 6, 6)},
-        {2, TemplateRect(186, 260, 6, 6)},
+        // The hidden OK and Cancel buttons stay where the template puts them.
+        {1, DialogUnitsRect(181, 260, 6, 6)},
+        {2, DialogUnitsRect(186, 260, 6, 6)},
         {1017, QRect(6, 14, 39, 36)},
         {1025, QRect(45, 13, 39, 37)},
         {1040, QRect(86, 15, 37, 35)},
@@ -49,6 +43,12 @@ QRect ControlRect(int controlId)
         std::find_if(places.begin(), places.end(),
                      [controlId](const ControlPlace& p) { return p.controlId == controlId; });
     return found == places.end() ? QRect() : found->rect;
+}
+
+QRect DialogUnitsRect(int x, int y, int cx, int cy)
+{
+    const QSize origin = DialogUnitsToPixels(x, y);
+    return QRect(QPoint(origin.width(), origin.height()), DialogUnitsToPixels(cx, cy));
 }
 
 QSize DialogUnitsToPixels(int x, int y)

@@ -21,6 +21,8 @@ QRect ControlRect(int controlId);
 // Dialog units of the 8-point dialog font to pixels: x * 6 / 4, y * 13 / 8,
 // truncated.
 QSize DialogUnitsToPixels(int x, int y);
+// A template rectangle (x, y, width, height in dialog units) in pixels.
+QRect DialogUnitsRect(int x, int y, int cx, int cy);
 
 // The main window's client size: its template of 242 by 268 dialog units.
 QSize MainWindowTemplateSize();

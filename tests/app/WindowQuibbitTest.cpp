@@ -213,7 +213,7 @@ TEST_F(QuibbitTest, OpenLocationAndUninstallNeedTheirFilesUnderTheInstallFolder)
     ASSERT_TRUE(server.IsRunning());
     CZendrelDlg& window = OpenOnServer(server);
     QStringList opened;
-    window.SetFolderOpener([&](const QString& folder) {
+    window.SetOpener([&](const QString& folder) {
         opened << folder;
         return 0;
     });

@@ -1,0 +1,236 @@
+// The settings dialog from the settings button, the help and account
+// buttons, and the tray: minimise into it, its menu and "Exit".
+#include "WindowTestSupport.h"
+#include "app/ProgramOptions.h"
+#include "platform/Paths.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTest>
+
+using namespace windowtest;
+
+namespace {
+
+const QByteArray kCatalogue = ListLine(QStringLiteral("Zoo"), QStringLiteral("Playhub")) +
+                              ListLine(QStringLiteral("Chess"), QStringLiteral("Arena"));
+const QByteArray kIni = "[SOUND]\r\nPlaySoundOnStart:=0\r\nSoundFile:=Zendrel.wav\r\n"
+                        "[GENERAL]\r\nMinimizeToTray:=0\r\n";
+
+class CommandsTest : public WindowTest {
+protected:
+    QByteArray Ini() { return testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini"))); }
+    // Runs the settings dialog through the settings button with `steps`.
+    void RunSettings(const std::function<void(ProgramOptions&)>& steps)
+    {
+        Window().SetSettingsPickers(
+            {[this](QWidget*) { return soundPick_; }, [this](QWidget*) { return folderPick_; }});
+        Window().SetSettingsRunner([&](ProgramOptions& dialog) {
+            steps(dialog);
+            return dialog.result();
+        });
+        Click(1017);
+    }
+    // The quibbits the Installed tab lists: only a scan finds them there.
+    QStringList InstalledGames()
+    {
+        Click(1033);
+        return Games();
+    }
+
+    QString soundPick_;
+    QString folderPick_;
+    QStringList opened_;
+};
+
+TEST_F(CommandsTest, DefaultsThenCloseLeavesTheFileAndDefaultsThenDoneWritesThem)
+{
+    WriteSettings(kIni + "InstallDir:=/srv/q\r\nPrevInstallDir:=/old\r\nAlwaysOnTop2:=1\r\n");
+    Open(kCatalogue);
+    const QByteArray before = Ini();
+    RunSettings([](ProgramOptions& dialog) {
+        dialog.OnDefaults();
+        dialog.reject();
+    });
+    EXPECT_EQ(Ini(), before);
+    EXPECT_TRUE(RescanAfterSettings()) << "set, though the caller ignores it";
+    EXPECT_TRUE(Window().Topmost()) << "settings not applied";
+
+    RunSettings([](ProgramOptions& dialog) {
+        dialog.OnDefaults();
+        dialog.OnDone();
+    });
+    const QString home = platform::DefaultInstallDir();
+    EXPECT_EQ(Ini(), "[SOUND]\r\nPlaySoundOnStart:=1\r\nSoundFile:=Zendrel.wav\r\n"
+                     "[GENERAL]\r\nMinimizeToTray:=0\r\nInstallDir:=" +
+                         home.toUtf8() + "\r\nPrevInstallDir:=\r\nAlwaysOnTop2:=0\r\n");
+    EXPECT_FALSE(Window().Topmost());
+    EXPECT_TRUE(ProcessSettings().Get().playSoundOnStart) << "read back by the window";
+}
+
+TEST_F(CommandsTest, DoneWithoutChangesRewritesTheSixKeysWithoutARescan)
+{
+    WriteSettings("[GENERAL]\r\nStarttab:=0\r\n");
+    Open(kCatalogue);
+    InstallExecutable(platform::DefaultInstallDir(), QStringLiteral("Zoo Quibbit - Playhub"),
+                      QStringLiteral("Zoo.exe"));
+    RunSettings([](ProgramOptions& dialog) { dialog.OnDone(); });
+    const QByteArray ini = Ini();
+    for (const char* key :
+         {"SoundFile:=Zendrel.wav", "InstallDir:=", "PrevInstallDir:=", "PlaySoundOnStart:=1",
+          "AlwaysOnTop2:=0", "MinimizeToTray:=0", "Starttab:=0"})
+        EXPECT_TRUE(ini.contains(key)) << key << " in " << ini.constData();
+    EXPECT_FALSE(RescanAfterSettings());
+    EXPECT_TRUE(InstalledGames().isEmpty()) << "no rescan";
+}
+
+TEST_F(CommandsTest, ARescanFollowsAFolderChoiceOrDefaultsButNotASoundFile)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ProgramOptions&)> steps;
+        bool rescan;
+    } cases[] = {
+        {"Change install folder", [](ProgramOptions& d) { d.OnChangeInstallDir(); }, true},
+        {"Find previous folder", [](ProgramOptions& d) { d.OnFindPrevDir(); }, true},
+        {"Defaults", [](ProgramOptions& d) { d.OnDefaults(); }, true},
+        {"Change sound file", [](ProgramOptions& d) { d.OnChangeSound(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = Home() + QStringLiteral("/Games/Zendrel Quibbits");
+        QDir(folder).removeRecursively();
+        WriteSettings("[GENERAL]\r\nInstallDir:=" + folder.toUtf8() + "\r\n");
+        Open(kCatalogue);
+        InstallExecutable(folder, QStringLiteral("Zoo Quibbit - Playhub"),
+                          QStringLiteral("Zoo.exe"));
+        folderPick_ = folder;
+        soundPick_ = Home() + QStringLiteral("/chime.wav");
+        RunSettings([&](ProgramOptions& dialog) {
+            c.steps(dialog);
+            dialog.OnDone();
+        });
+        EXPECT_EQ(InstalledGames(), c.rescan ? QStringList{QStringLiteral("Zoo")} : QStringList{});
+        if (!c.rescan)
+            EXPECT_TRUE(Ini().contains("SoundFile:=" + soundPick_.toUtf8()));
+        Close();
+    }
+}
+
+TEST_F(CommandsTest, ACancelledPickerChangesNothing)
+{
+    WriteSettings(kIni);
+    Open(kCatalogue);
+    RunSettings([](ProgramOptions& dialog) {
+        dialog.OnChangeSound();
+        dialog.OnChangeInstallDir();
+        dialog.OnFindPrevDir();
+        EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(1018))->text(),
+                  QStringLiteral("Zendrel.wav"));
+        EXPECT_FALSE(RescanAfterSettings());
+        dialog.reject();
+    });
+}
+
+TEST_F(CommandsTest, MyAccountOpensTheStoreAndConfirmsWithoutWriting)
+{
+    WriteSettings(kIni);
+    Open(kCatalogue);
+    Window().SetOpener([&](const QString& target) {
+        opened_ << target;
+        return 0;
+    });
+    const QByteArray before = Ini();
+    soundPick_ = QStringLiteral("/tmp/other.wav");
+    int result = -1;
+    Window().SetSettingsPickers({[this](QWidget*) { return soundPick_; }, {}});
+    Window().SetSettingsRunner([&](ProgramOptions& dialog) {
+        dialog.OnChangeSound();
+        // A click on the painted link.
+        const QPoint link = dialog.LinkRect().center();
+        QMouseEvent move(QEvent::MouseMove, link, dialog.mapToGlobal(link), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&dialog, &move);
+        EXPECT_EQ(dialog.cursor().shape(), Qt::PointingHandCursor);
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, link);
+        result = dialog.result();
+        return result;
+    });
+    Click(1017);
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_EQ(opened_, QStringList{QStringLiteral("http://127.0.0.1:9/account")});
+    EXPECT_EQ(Ini(), before);
+}
+
+TEST_F(CommandsTest, HelpAndAccountClearTheSearchThenOpenTheirPages)
+{
+    Open(kCatalogue);
+    const QString placeholder = SearchBoxText();
+    Window().SetOpener([&](const QString& target) {
+        opened_ << target + QLatin1Char(' ') + QString::number(Games().size());
+        return 2; // not reported
+    });
+    for (int button : {1025, 1036}) {
+        TypeSearch(QStringLiteral("zoo"));
+        ASSERT_EQ(Games().size(), 1);
+        Click(button);
+        EXPECT_EQ(SearchBoxText(), placeholder);
+    }
+    EXPECT_EQ(opened_, (QStringList{QStringLiteral("http://127.0.0.1:9/faq.php 2"),
+                                    QStringLiteral("http://127.0.0.1:9/account 2")}));
+}
+
+TEST_F(CommandsTest, WithoutATrayMinimisingKeepsTheWindowAndSaysSoOnce)
+{
+    WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
+    Open(kCatalogue);
+    Window().OnSysCommand(kMinimizeCommand);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return InfoText().contains(QStringLiteral("tray")); }, 3000));
+    EXPECT_TRUE(Window().isVisible()) << "never hidden where no icon can bring it back";
+    EXPECT_FALSE(Window().TrayIconShown());
+    Window().SetInfoText(QStringLiteral("other"));
+    Window().OnSysCommand(kMinimizeCommand);
+    QTest::qWait(300);
+    EXPECT_EQ(InfoText(), QStringLiteral("other")) << "said once";
+}
+
+TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
+{
+    Open(kCatalogue);
+    ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
+    Click(1016); // fav +
+    QFile::remove(ProgramFile(QStringLiteral("gnamesfav.txt")));
+    QStringList offered;
+    QString choice;
+    Window().SetPopupHandler([&](QMenu& menu, const QPoint&) -> QAction* {
+        offered.clear();
+        for (QAction* action : menu.actions())
+            offered << action->text();
+        for (QAction* action : menu.actions())
+            if (action->text() == choice)
+                return action;
+        return nullptr;
+    });
+    int exitCode = -1;
+    Window().SetProcessExit([&](int code) { exitCode = code; });
+    Window().hide();
+    choice = QStringLiteral("Open Zendrel");
+    Window().OnTrayNotify(kTrayIconId, kTrayRightButtonDown);
+    EXPECT_EQ(offered,
+              (QStringList{QStringLiteral("Open Zendrel"), QString(), QStringLiteral("Exit")}));
+    EXPECT_TRUE(Window().isVisible());
+    choice = QStringLiteral("Exit");
+    offered.clear();
+    Window().OnTrayNotify(2, kTrayContextMenu);
+    EXPECT_TRUE(offered.isEmpty()) << "another icon's message is not ours";
+    EXPECT_EQ(exitCode, -1);
+    Window().OnTrayNotify(kTrayIconId, kTrayContextMenu);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_TRUE(
+        testsupport::ReadFile(ProgramFile(QStringLiteral("gnamesfav.txt"))).contains("Chess"));
+}
+
+} // namespace
