@@ -1,13 +1,19 @@
 // The real program on a real X server with a window manager: the start-up
 // topmost state as the window manager sees it, and a close through it.
+#include "ServerProcess.h"
 #include "TestSupport.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -49,9 +55,31 @@ public:
                    },
                    10000);
     }
+    // trayer as the tray host, in the top right corner.
+    bool StartTrayHost()
+    {
+        trayer_.setProcessEnvironment(Environment());
+        trayer_.start(QStringLiteral("trayer"),
+                      {QStringLiteral("--edge"), QStringLiteral("top"), QStringLiteral("--align"),
+                       QStringLiteral("right"), QStringLiteral("--widthtype"),
+                       QStringLiteral("pixel"), QStringLiteral("--width"), QStringLiteral("100"),
+                       QStringLiteral("--height"), QStringLiteral("24")});
+        return trayer_.waitForStarted(5000) && QTest::qWaitFor([&] { return TrayOwned(); }, 10000);
+    }
+    // True once a tray host owns the tray selection of screen 0.
+    bool TrayOwned() const
+    {
+        Display* display = XOpenDisplay(display_.toLocal8Bit().constData());
+        if (!display)
+            return false;
+        const Atom tray = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+        const bool owned = XGetSelectionOwner(display, tray) != None;
+        XCloseDisplay(display);
+        return owned;
+    }
     ~Desktop()
     {
-        for (QProcess* p : {&openbox_, &xvfb_}) {
+        for (QProcess* p : {&trayer_, &openbox_, &xvfb_}) {
             p->terminate();
             if (!p->waitForFinished(3000))
                 p->kill();
@@ -77,15 +105,63 @@ public:
         }
         return r;
     }
-    // The ids of the shown windows titled exactly "Zendrel".
-    QByteArray MainWindowIds() const
+    testsupport::RunResult Xdotool(const QStringList& args) const
     {
         QProcess p;
         p.setProcessEnvironment(Environment());
-        p.start(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--name"), QStringLiteral("^Zendrel$")});
-        return p.waitForFinished(5000) ? p.readAllStandardOutput().trimmed() : QByteArray();
+        p.start(QStringLiteral("xdotool"), args);
+        testsupport::RunResult r;
+        if (p.waitForFinished(5000)) {
+            r.exitCode = p.exitCode();
+            r.out = p.readAllStandardOutput();
+        }
+        return r;
+    }
+    // Zendrel's shown windows, with their id and place: by title (the main
+    // window) or by class (also the tray icon, embedded deep in the tray
+    // host, and menus).
+    QList<std::pair<QByteArray, QRect>> ZendrelWindows(bool byClass = false) const
+    {
+        QList<std::pair<QByteArray, QRect>> found;
+        const QByteArray ids =
+            Xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                     byClass ? QStringLiteral("--class") : QStringLiteral("--name"),
+                     byClass ? QStringLiteral("^zendrel$") : QStringLiteral("^Zendrel$")})
+                .out;
+        for (const QByteArray& id : ids.split('\n')) {
+            if (id.trimmed().isEmpty())
+                continue;
+            const QByteArray shell = Xdotool({QStringLiteral("getwindowgeometry"),
+                                              QStringLiteral("--shell"), QString::fromLatin1(id)})
+                                         .out;
+            QMap<QByteArray, int> v;
+            for (const QByteArray& line : shell.split('\n')) {
+                const qsizetype eq = line.indexOf('=');
+                if (eq > 0)
+                    v[line.left(eq)] = line.mid(eq + 1).toInt();
+            }
+            found.append({id.trimmed(),
+                          QRect(v.value("X"), v.value("Y"), v.value("WIDTH"), v.value("HEIGHT"))});
+        }
+        return found;
+    }
+    // The tray icon is the small one; the main window the large one.
+    static constexpr int kIconMaxSide = 64;
+    QList<QRect> TrayIcons() const
+    {
+        QList<QRect> icons;
+        for (const auto& [id, rect] : ZendrelWindows(true))
+            if (rect.width() <= kIconMaxSide && rect.height() <= kIconMaxSide)
+                icons << rect;
+        return icons;
+    }
+    QByteArray MainWindowIds() const
+    {
+        QByteArrayList ids;
+        for (const auto& [id, rect] : ZendrelWindows())
+            if (rect.width() > kIconMaxSide)
+                ids << id;
+        return ids.join('\n');
     }
     QByteArray MainWindowState() const
     {
@@ -98,6 +174,7 @@ private:
     QString display_;
     QProcess xvfb_;
     QProcess openbox_;
+    QProcess trayer_;
 };
 
 class X11WindowTest : public ::testing::Test {
@@ -110,10 +187,12 @@ protected:
             QStringLiteral("gnames.txt"),
             "Chess#Arena#Chess Quibbit - Arena#Chess.exe#ArenaChessSetup#0x0#1/1/2020#Notes.\r\n");
     }
-    void StartZendrel(const QByteArray& ini)
+    void StartZendrel(const QByteArray& ini, const QString& server = {})
     {
         program_.Write(QStringLiteral("Zendrel.ini"), "[SOUND]\r\nPlaySoundOnStart:=0\r\n" + ini);
         QProcessEnvironment env = desktop_.Environment();
+        if (!server.isEmpty())
+            env.insert(QStringLiteral("ZENDREL_SERVER"), server);
         env.insert(QStringLiteral("ZENDREL_HOME"), program_.Path());
         env.insert(QStringLiteral("HOME"), home_.Path());
         env.insert(QStringLiteral("ZENDREL_PERIODS"), QStringLiteral("112=1500"));
@@ -168,6 +247,130 @@ TEST_F(X11WindowTest, AlwaysOnTopStaysAbove)
     StartZendrel("[GENERAL]\r\nAlwaysOnTop2:=1\r\n");
     QTest::qWait(2500);
     EXPECT_TRUE(desktop_.MainWindowState().contains("_NET_WM_STATE_ABOVE"));
+}
+
+// The maker's web server with the list and a due news entry.
+class ServedX11Test : public X11WindowTest {
+protected:
+    void SetUp() override
+    {
+        X11WindowTest::SetUp();
+        const QDate today = QDate::currentDate();
+        const QByteArray from = today.addDays(-1).toString(QStringLiteral("M/d/yyyy")).toLatin1();
+        const QByteArray to = today.addDays(1).toString(QStringLiteral("M/d/yyyy")).toLatin1();
+        ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("appdata")));
+        ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("tickertext")));
+        site_.Write(QStringLiteral("appdata/zendrel.gnames.txt"), kChess);
+        site_.Write(QStringLiteral("tickertext/ticker.txt"),
+                    from + " 12:00 AM\n" + to + " 11:59 PM\n600\nZENDRELMAIN\nNews!\n");
+        server_ = std::make_unique<testsupport::ServerProcess>(site_.Path());
+        ASSERT_TRUE(server_->IsRunning()) << server_->Error().toStdString();
+    }
+    // Pure red pixels where the news strip sits, from a screenshot.
+    int RedStripPixels()
+    {
+        const QString shot = home_.File(QStringLiteral("shot.png"));
+        QProcess p;
+        p.setProcessEnvironment(desktop_.Environment());
+        p.start(testsupport::BuiltProgram(QStringLiteral("zendrel-shot")),
+                {QStringLiteral("--title"), QStringLiteral("Zendrel"), QStringLiteral("--out"),
+                 shot, QStringLiteral("--settle-ms"), QStringLiteral("300")});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return -1;
+        const QImage image(shot);
+        int red = 0;
+        for (int y = 400; y < std::min(image.height(), 440); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += image.pixel(x, y) == qRgb(255, 0, 0);
+        return red;
+    }
+    void Click(const QPoint& at, int button, int times = 1)
+    {
+        desktop_.Xdotool(
+            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+             QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(times),
+             QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
+    }
+
+    static constexpr char kChess[] =
+        "Chess#Arena#Chess Quibbit - Arena#Chess.exe#ArenaChessSetup#0x0#1/1/2020#Notes.\r\n";
+    TempFolder site_;
+    std::unique_ptr<testsupport::ServerProcess> server_;
+};
+
+TEST_F(ServedX11Test, CtrlHeldAtStartSwitchesTheNewsOff)
+{
+    StartZendrel("", server_->BaseUrl());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RedStripPixels() > 1000; }, 15000))
+        << "without CTRL the news strip shows";
+    TearDown();
+
+    desktop_.Xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl")});
+    StartZendrel("", server_->BaseUrl());
+    QTest::qWait(1500);
+    const int red = RedStripPixels();
+    desktop_.Xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl")});
+    EXPECT_EQ(red, 0) << "no news strip with CTRL held";
+    EXPECT_EQ(server_->Hits(QStringLiteral("/tickertext/ticker.txt")), 1) << "nor its download";
+}
+
+TEST_F(ServedX11Test, MinimiseHidesInTheTrayDoubleClickRestoresExitEndsWithOne)
+{
+    ASSERT_TRUE(desktop_.StartTrayHost()) << "no trayer";
+    program_.Write(QStringLiteral("gnamesfav.txt"), kChess);
+    StartZendrel("[GENERAL]\r\nMinimizeToTray:=1\r\n", server_->BaseUrl());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return server_->Hits(QStringLiteral("/appdata/zendrel.gnames.txt")) > 0; }, 10000));
+    EXPECT_TRUE(desktop_.TrayIcons().isEmpty()) << "no icon before minimising";
+
+    const auto windows = [&] {
+        QString text;
+        for (const auto& [id, rect] : desktop_.ZendrelWindows(true))
+            text += QStringLiteral("%1 %2,%3 %4x%5; ")
+                        .arg(QString::fromLatin1(id))
+                        .arg(rect.x())
+                        .arg(rect.y())
+                        .arg(rect.width())
+                        .arg(rect.height());
+        return text.toStdString();
+    };
+    const auto minimise = [&] {
+        desktop_.Xdotool({QStringLiteral("windowminimize"),
+                          QString::fromLatin1(desktop_.MainWindowIds().split('\n').value(0))});
+        return QTest::qWaitFor(
+            [&] { return desktop_.MainWindowIds().isEmpty() && desktop_.TrayIcons().size() == 1; },
+            10000);
+    };
+    ASSERT_TRUE(minimise()) << "hidden, with the icon in the tray: " << windows()
+                            << zendrel_.readAllStandardError().toStdString();
+    Click(desktop_.TrayIcons().value(0).center(), 1, 2);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !desktop_.MainWindowIds().isEmpty() && desktop_.TrayIcons().isEmpty(); },
+        10000))
+        << "a double click restores the window and removes the icon";
+
+    ASSERT_TRUE(minimise());
+    QFile::remove(program_.File(QStringLiteral("gnamesfav.txt")));
+    const QRect icon = desktop_.TrayIcons().value(0);
+    Click(icon.center(), 3);
+    // Menu 132 opens by the icon: "Open Zendrel", a separator, "Exit" last.
+    QRect menu;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const auto& [id, rect] : desktop_.ZendrelWindows(true))
+                if (rect.height() > icon.height() && rect.width() > icon.width() &&
+                    rect.height() < 200)
+                    menu = rect;
+            return menu.isValid();
+        },
+        10000));
+    Click(QPoint(menu.center().x(), menu.bottom() - 8), 1);
+    ASSERT_TRUE(zendrel_.waitForFinished(10000));
+    EXPECT_EQ(zendrel_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zendrel_.exitCode(), 1);
+    EXPECT_EQ(testsupport::ReadFile(program_.File(QStringLiteral("gnamesfav.txt"))),
+              QByteArray("Chess#Arena#Chess Quibbit - Arena#Chess.exe#ArenaChessSetup#\r\n"))
+        << "the favourites are written";
 }
 
 } // namespace
