@@ -21,7 +21,8 @@ QList<TickerItem> ReadTickerFile(const QString& path, QByteArray& lastError)
         lastError = tickererror::kOpen;
         return {};
     }
-    const QByteArray bytes = file.readAll();
+    // A schedule is a few lines; a huge file is read only this far.
+    const QByteArray bytes = file.read(kMaxScheduleBytes);
     file.close();
     file.remove();
     QList<TickerItem> items = ParseTickerFile(bytes);

@@ -31,6 +31,9 @@ inline constexpr std::uint32_t kTickerBackColour = 0x0000FF;
 // The schedule's address on the maker's web server.
 QString TickerUrl();
 
+// The most of a schedule file that is read; the rest is ignored.
+inline constexpr qint64 kMaxScheduleBytes = 16 * 1024 * 1024;
+
 // Reads the downloaded schedule at `path` and deletes it. Empty on failure,
 // with the reason in `lastError`.
 QList<TickerItem> ReadTickerFile(const QString& path, QByteArray& lastError);

@@ -2,6 +2,7 @@
 // buttons, and the tray: minimise into it, its menu and "Exit".
 #include "WindowTestSupport.h"
 #include "app/ProgramOptions.h"
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QUrl>
+#include <cerrno>
 
 using namespace windowtest;
 
@@ -231,6 +234,42 @@ TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
     EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(
         testsupport::ReadFile(ProgramFile(QStringLiteral("gnamesfav.txt"))).contains("Chess"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandsTest, DoneOverASettingsFileThatCannotBeWrittenLosesNothing)
+{
+    WriteSettings(kIni + "InstallDir:=/srv/q\r\n");
+    Open(kCatalogue);
+    const QByteArray before = Ini();
+    platform::SetWriteFaultForTesting(EACCES);
+    RunSettings([](ProgramOptions& dialog) {
+        dialog.OnDefaults();
+        dialog.OnDone();
+    });
+    platform::SetWriteFaultForTesting(0);
+    EXPECT_EQ(Ini(), before) << "the old settings stay whole";
+    EXPECT_EQ(ProcessSettings().Get().installDir, QStringLiteral("/srv/q"))
+        << "read back as stored";
+    EXPECT_EQ(Games().size(), 2) << "the window goes on";
+}
+
+TEST_F(CommandsTest, AStartSoundThatIsMissingOrNoWaveIsPassedOverSilently)
+{
+    const QString notWave = Home() + QStringLiteral("/notes.wav");
+    testsupport::WriteFile(notWave, "this is not a RIFF file");
+    for (const QString& sound : {Home() + QStringLiteral("/missing.wav"), notWave}) {
+        SCOPED_TRACE(sound.toStdString());
+        WriteSettings("[SOUND]\r\nPlaySoundOnStart:=1\r\nSoundFile:=" + sound.toUtf8() + "\r\n");
+        Open(kCatalogue);
+        EXPECT_EQ(Window().StartSound(), QUrl::fromLocalFile(sound));
+        QTest::qWait(200);
+        EXPECT_EQ(Games().size(), 2);
+        Close();
+    }
 }
 
 } // namespace

@@ -170,3 +170,18 @@ TEST(TickerReadTest, ReadsAndDeletesTheDownloadedFile)
     EXPECT_TRUE(ticker::ReadTickerFile(path, lastError).isEmpty());
     EXPECT_EQ(lastError, QByteArray(tickererror::kOpen));
 }
+
+TEST(TickerReadTest, AHugeFileIsReadOnlyToItsLimit)
+{
+    const testsupport::TempFolder folder;
+    const QString path = folder.File(QStringLiteral("ticker.txt"));
+    QByteArray huge = kSchedule;
+    huge += QByteArray(ticker::kMaxScheduleBytes, '\n');
+    huge += "1/1/2022 8:00 AM\n12/31/2022 11:59 PM\n120\nZENDRELMAIN\nBeyond the limit\n";
+    folder.Write(QStringLiteral("ticker.txt"), huge);
+    QByteArray lastError;
+    const QList<TickerItem> items = ticker::ReadTickerFile(path, lastError);
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.value(1).text, QByteArray("Spring sale"));
+    EXPECT_FALSE(QFile::exists(path));
+}

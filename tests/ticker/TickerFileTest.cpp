@@ -174,3 +174,32 @@ TEST(TickerFileTest, DateLineWithoutBlankOrDashEndsTheReading)
         EXPECT_EQ(Texts(ParseTickerFile(x.text)), x.texts);
     }
 }
+
+TEST(TickerFileTest, HostileSchedulesAreReadWithoutHarm)
+{
+    QByteArray binary;
+    for (int i = 0; i < 4096; ++i)
+        binary += static_cast<char>((i * 131 + 7) % 256);
+    QByteArray manyGroups;
+    for (int i = 0; i < 100000; ++i)
+        manyGroups += Group("1/10/2022 8:00 AM");
+    const QByteArray longText(1 << 20, 'x');
+    struct Case {
+        const char* name;
+        QByteArray text;
+        qsizetype items;
+    } cases[] = {
+        {"binary", binary, 0},
+        {"100,000 groups", manyGroups, 100000},
+        {"a text line of 1 MB",
+         Group("1/10/2022 8:00 AM", kEndLine, "120", "ZENDRELMAIN", longText), 1},
+        {"a date line of 1 MB", QByteArray(1 << 20, '1') + " 8:00\n" + Group("1/10/2022 8:00 AM"),
+         1},
+        {"a duration beyond int", Group("1/10/2022 8:00 AM", kEndLine, "99999999999999999999"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseTickerFile(c.text).size(), c.items);
+    }
+    EXPECT_EQ(ParseTickerFile(cases[2].text).value(0).text.size(), longText.size());
+}
