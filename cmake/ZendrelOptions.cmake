@@ -15,6 +15,11 @@ if(ZENDREL_SANITIZE STREQUAL "address")
 elseif(ZENDREL_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
+elseif(ZENDREL_SANITIZE STREQUAL "fuzz")
+  # clang only: coverage for libFuzzer with ASan+UBSan; fuzz/ links the driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
 elseif(NOT ZENDREL_SANITIZE STREQUAL "")
-  message(FATAL_ERROR "ZENDREL_SANITIZE must be empty, 'address' or 'thread'")
+  message(FATAL_ERROR "ZENDREL_SANITIZE must be empty, 'address', 'thread' or 'fuzz'")
 endif()

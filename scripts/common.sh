@@ -11,6 +11,8 @@ ZENDREL_BUILD_PACKAGES=(
   libcpp-httplib-dev libgtest-dev
   fonts-liberation2 fonts-dejavu-core xdg-utils util-linux openssl curl
 )
+# clang and its libFuzzer runtime, for the fuzz targets.
+ZENDREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 ZENDREL_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils openbox trayer python3-pyftpdlib
 )
