@@ -76,6 +76,7 @@ public:
     void OnListRightClick(const QPoint& globalPos);
     void OnUpdateAll();
     void OnStop();
+    void OnBugReport();
 
     void SetInfoText(const QString& text);
     // The info box's text as it was set, line ends included.
