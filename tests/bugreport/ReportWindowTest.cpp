@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -420,6 +421,41 @@ TEST_F(ReportWindowTest, DesktopThatCannotBeWritten)
     EXPECT_EQ(messages_[1].text, QStringLiteral("Unable to save the screenshot to the desktop!"));
     EXPECT_EQ(messages_[1].caption, QStringLiteral("Bug Report Failed!"));
     EXPECT_TRUE(Child<QWidget>("send")->isEnabled());
+}
+
+TEST_F(ReportWindowTest, OversizedInputNeitherCrashesNorFreezes)
+{
+    const int port = ftp_.Start(remote_.Path(), kUser, kPassword);
+    ASSERT_GT(port, 0);
+    // A settings file of random bytes, larger than anything real.
+    QByteArray settings(3 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < settings.size(); ++i)
+        settings[i] = static_cast<char>((i * 7919) % 251);
+    program_.Write(QStringLiteral("Zendrel.ini"), settings);
+    QString description;
+    for (int i = 0; description.size() < 1024 * 1024; ++i)
+        description += QStringLiteral("word%1\t\x01\x1b[0m ").arg(i);
+    const QString email = QString(10000, QLatin1Char('a')) + QStringLiteral("@x.org");
+
+    Open(QByteArray::number(port));
+    Fill(email, email, description);
+    // The window must keep answering while the picture is built and sent.
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    qint64 longestGap = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    ticker.start();
+    Capture();
+    const Message end = SendAndWait(60000);
+    ticker.stop();
+    EXPECT_EQ(end.caption, QStringLiteral("Bug Report Failed!")) << end.text.toStdString();
+    EXPECT_EQ(end.text, QStringLiteral("Unable to open the remote file!"))
+        << "a name too long for the server";
+    EXPECT_TRUE(Child<QWidget>("send")->isEnabled());
+    EXPECT_LT(longestGap, 3000) << "window blocked";
 }
 
 } // namespace
