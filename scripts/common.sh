@@ -9,7 +9,7 @@ ZENDREL_BUILD_PACKAGES=(
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
   libcurl4-openssl-dev libpng-dev zlib1g-dev libx11-dev libssl-dev
   libcpp-httplib-dev libgtest-dev
-  fonts-liberation2 fonts-dejavu-core xdg-utils util-linux openssl curl
+  fonts-liberation2 fonts-dejavu-core xdg-utils xdg-user-dirs util-linux openssl curl
 )
 # clang and its libFuzzer runtime, for the fuzz targets.
 ZENDREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)

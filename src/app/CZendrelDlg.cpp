@@ -92,6 +92,7 @@ void CZendrelDlg::ConnectControls()
     connect(Button(1038), &QAbstractButton::clicked, this, [this] { OnUpdateAll(); });
     connect(Button(1039), &QAbstractButton::clicked, this, [this] { OnStop(); });
     ConnectCommandButtons();
+    connect(Button(1040), &QAbstractButton::clicked, this, [this] { OnBugReport(); });
     connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OnListDoubleClick(); });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this,

@@ -94,6 +94,7 @@ public:
     // The tray icon's mouse messages, by icon id.
     void OnTrayNotify(int iconId, int mouseMessage);
     bool TrayIconShown() const;
+    void OnBugReport();
 
     void SetInfoText(const QString& text);
     // The info box's text as it was set, line ends included.

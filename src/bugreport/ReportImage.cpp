@@ -20,6 +20,8 @@ QFont ReportFont()
 }
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+// Keeps the picture within what can be built and sent; text below is cut.
+constexpr int kMaxTextHeight = 16384;
 
 } // namespace
 
@@ -35,7 +37,7 @@ QImage ComposeReportImage(const QImage& screenshot, const QString& reportText)
     const int textWidth = std::max(1, width - 2);
     const QRect needed = QFontMetrics(font).boundingRect(QRect(0, 0, textWidth, INT_MAX / 2),
                                                          kTextFlags, reportText);
-    const int textHeight = std::max(1, needed.height());
+    const int textHeight = std::clamp(needed.height(), 1, kMaxTextHeight);
     // The box: top frame row, the text, bottom frame row.
     const int boxHeight = textHeight + 2;
 

@@ -8,7 +8,8 @@ namespace bugreport {
 // The report picture: the screenshot unscaled on top and below it a white box
 // with a black one-pixel frame holding the report text, word-wrapped within
 // the screenshot's width in a fixed monospace font. Its height is the
-// screenshot's plus the text's plus the two frame rows. Null when the
+// screenshot's plus the text's (at most 16384 rows; the rest is cut) plus
+// the two frame rows. Null when the
 // screenshot is null or the text empty. Needs a QGuiApplication (fonts).
 QImage ComposeReportImage(const QImage& screenshot, const QString& reportText);
 

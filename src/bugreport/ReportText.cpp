@@ -7,8 +7,10 @@
 namespace bugreport {
 namespace {
 
-// Enough for any real settings file; a huge or binary file must not exhaust memory.
-constexpr qint64 kMaxSettingsBytes = 1024 * 1024;
+// Far more than any real settings file or description; beyond it the text
+// would only make the picture too large to build or send.
+constexpr qint64 kMaxSettingsBytes = 64 * 1024;
+constexpr qsizetype kMaxDescription = 64 * 1024;
 constexpr qint64 kMaxOsReleaseBytes = 64 * 1024;
 constexpr qsizetype kMaxWindowText = 99;
 constexpr qsizetype kMaxOsName = 63;
@@ -123,7 +125,7 @@ QString SettingsText(const QString& iniPath)
 
 QString DescriptionText(const QString& description)
 {
-    return description + QStringLiteral("\n\n");
+    return Cut(description, kMaxDescription) + QStringLiteral("\n\n");
 }
 
 std::optional<QString> RemoteFileName(const QString& email, const QTime& utc,

@@ -27,10 +27,11 @@ QString SystemInfoText(const SystemInfo& info);
 // a part that cannot be found reads "Unknown". At most 63 characters.
 QString OsName(const QString& osReleasePath = QStringLiteral("/etc/os-release"));
 
-// The settings file as text, or "Default options" when it cannot be read.
+// The settings file as text (its first 64 KiB), or "Default options" when it
+// cannot be read.
 QString SettingsText(const QString& iniPath);
 
-// The user's description followed by an empty line.
+// The user's description (its first 65,536 characters) followed by an empty line.
 QString DescriptionText(const QString& description);
 
 // The file name on the FTP server: address, UTC time as hhmmss, '^', application

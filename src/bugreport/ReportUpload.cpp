@@ -246,6 +246,29 @@ int Upload::OnSocket(void* self, curl_socket_t, curlsocktype purpose)
 
 } // namespace
 
+FtpAddress SplitFtpAddress(const QString& address, int defaultPort)
+{
+    FtpAddress result{address, defaultPort};
+    qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
+    if (address.startsWith(QLatin1Char('['))) {
+        const qsizetype close = address.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return result;
+        result.host = address.mid(1, close - 1);
+        if (colon < close)
+            return result;
+    } else if (colon < 0 || address.indexOf(QLatin1Char(':')) != colon) {
+        return result; // no port, or a bare IPv6 address
+    } else {
+        result.host = address.left(colon);
+    }
+    bool ok = false;
+    const int port = address.mid(colon + 1).toInt(&ok);
+    if (ok && port > 0 && port <= 65535)
+        result.port = port;
+    return result;
+}
+
 UploadResult SendReportFile(const QString& localPng, const UploadTarget& target,
                             const std::function<void(const QString& status)>& onStatus,
                             const std::function<void(int progress)>& onProgress)

@@ -13,6 +13,14 @@ struct UploadTarget {
     QString remoteName; // a plain file name, sent URL-encoded
 };
 
+// "host", "host:port", "[v6]" or "[v6]:port" (as $ZENDREL_FTP gives it) split
+// into host and port; the port is `defaultPort` when absent or not a port.
+struct FtpAddress {
+    QString host;
+    int port = 21;
+};
+FtpAddress SplitFtpAddress(const QString& address, int defaultPort = 21);
+
 struct UploadResult {
     bool ok = false;
     QString text; // "All done!" or the failure of the step that went wrong

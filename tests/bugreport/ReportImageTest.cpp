@@ -96,6 +96,14 @@ TEST_F(ReportImageTest, HeightGrowsWithTheText)
     EXPECT_GT(narrow, wide);
 }
 
+TEST_F(ReportImageTest, EndlessLinesAreCutAtTheHeightLimit)
+{
+    const QImage report = ComposeReportImage(Screenshot(200, 50), QString(40000, u'\n') + u'x');
+    ASSERT_FALSE(report.isNull());
+    EXPECT_EQ(report.height(), 50 + 16384 + 2);
+    EXPECT_EQ(report.pixel(0, report.height() - 1), qRgb(0, 0, 0)) << "the frame is closed";
+}
+
 TEST_F(ReportImageTest, WrappedTextStaysInsideTheFrame)
 {
     const QImage report = ComposeReportImage(Screenshot(120, 10),

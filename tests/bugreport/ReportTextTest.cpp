@@ -159,13 +159,22 @@ TEST(SettingsTextTest, HugeFileIsBounded)
     const QString text = SettingsText(folder.File(L("Zendrel.ini")));
     EXPECT_TRUE(text.startsWith(L("startxxx")));
     EXPECT_GT(text.size(), 0);
-    EXPECT_LE(text.size(), 1024 * 1024);
+    EXPECT_EQ(text.size(), 64 * 1024);
 }
 
 TEST(DescriptionTextTest, AddsAnEmptyLine)
 {
     EXPECT_EQ(DescriptionText(QString()), L("\n\n"));
     EXPECT_EQ(DescriptionText(L("It crashed.\r\nTwice.\n")), L("It crashed.\r\nTwice.\n\n\n"));
+}
+
+TEST(DescriptionTextTest, HugeDescriptionIsBounded)
+{
+    const QString huge = L("start") + QString(1024 * 1024, u'x');
+    const QString text = DescriptionText(huge);
+    EXPECT_TRUE(text.startsWith(L("startxxx")));
+    EXPECT_TRUE(text.endsWith(L("x\n\n")));
+    EXPECT_EQ(text.size(), 64 * 1024 + 2);
 }
 
 // --- RemoteFileName -------------------------------------------------------------------

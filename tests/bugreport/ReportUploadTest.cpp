@@ -1,21 +1,19 @@
 #include "bugreport/ReportUpload.h"
 
+#include "FtpServer.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 using namespace bugreport;
+using testsupport::ClosedPort;
+using testsupport::SilentListener;
 using testsupport::TempFolder;
 
 namespace {
@@ -23,81 +21,12 @@ namespace {
 const QString kUser = QStringLiteral("reports@zendrel.example");
 const QString kPassword = QStringLiteral("s3cret");
 
-// pyftpdlib serving `root` to one user on 127.0.0.1; prints the port it got.
-constexpr char kServerScript[] = R"(import sys
-from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import FTPHandler
-from pyftpdlib.servers import FTPServer
-root, user, password, perm = sys.argv[1:5]
-authorizer = DummyAuthorizer()
-authorizer.add_user(user, password, root, perm=perm)
-FTPHandler.authorizer = authorizer
-FTPHandler.auth_failed_timeout = 0.05
-server = FTPServer(("127.0.0.1", 0), FTPHandler)
-print(server.socket.getsockname()[1], flush=True)
-server.serve_forever(timeout=0.5)
-)";
-
-// A listening socket on 127.0.0.1; connections complete in the kernel's
-// backlog but nothing ever answers them.
-class SilentListener {
-public:
-    SilentListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(fd_, 8) == 0 &&
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { ::close(fd_); }
-    SilentListener(const SilentListener&) = delete;
-    SilentListener& operator=(const SilentListener&) = delete;
-    int Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
-
-// A port where nothing listens: taken from the kernel, then given back.
-int ClosedPort()
-{
-    SilentListener listener;
-    return listener.Port();
-}
-
 class UploadTest : public testing::Test {
 protected:
-    void TearDown() override
-    {
-        if (server_.state() != QProcess::NotRunning) {
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
-    }
-
     // Starts the FTP server over `remote_` with the given permissions; the port or 0.
     int StartServer(const QString& permissions)
     {
-        folder_.Write(QStringLiteral("ftpserver.py"), kServerScript);
-        server_.setProcessChannelMode(QProcess::SeparateChannels);
-        server_.start(QStringLiteral(ZENDREL_PYTHON),
-                      {folder_.File(QStringLiteral("ftpserver.py")), remote_.Path(), kUser,
-                       kPassword, permissions});
-        QElapsedTimer timer;
-        timer.start();
-        QByteArray out;
-        while (!out.contains('\n') && timer.elapsed() < 15000 && server_.waitForReadyRead(1000))
-            out += server_.readAllStandardOutput();
-        if (!out.contains('\n'))
-            ADD_FAILURE() << "FTP server did not start: "
-                          << server_.readAllStandardError().constData();
-        return out.trimmed().toInt();
+        return server_.Start(remote_.Path(), kUser, kPassword, permissions);
     }
 
     QString WriteReport(qsizetype bytes)
@@ -126,7 +55,7 @@ protected:
 
     TempFolder folder_;
     TempFolder remote_;
-    QProcess server_;
+    testsupport::FtpServer server_;
     QByteArray report_;
     std::vector<QString> statuses_;
     std::vector<int> progress_;
@@ -224,3 +153,28 @@ TEST_F(UploadTest, SilentServerGivesUpAfterTheStallPeriod)
 }
 
 } // namespace
+
+TEST(FtpAddressTest, SplitsHostAndPort)
+{
+    const struct {
+        const char* address;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"127.0.0.1:2121", "127.0.0.1", 2121},
+        {"127.0.0.1", "127.0.0.1", 21},
+        {"bugs.zendrel.example", "bugs.zendrel.example", 21},
+        {"[::1]:2121", "::1", 2121},
+        {"[::1]", "::1", 21},
+        {"::1", "::1", 21},
+        {"127.0.0.1:http", "127.0.0.1", 21},
+        {"127.0.0.1:70000", "127.0.0.1", 21},
+        {"127.0.0.1:0", "127.0.0.1", 21},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const FtpAddress address = SplitFtpAddress(QString::fromLatin1(c.address), 21);
+        EXPECT_EQ(address.host, QString::fromLatin1(c.host));
+        EXPECT_EQ(address.port, c.port);
+    }
+}

@@ -1,0 +1,103 @@
+#include "bugreport/ui/CAnimatedButton.h"
+
+#include "skin/SkinPictures.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+// The 2x artwork on scaled screens, so the words stay sharp.
+QPixmap ReportPicture(int number, qreal devicePixelRatio)
+{
+    InitSkinResources();
+    const QString base = QStringLiteral(":/bugreport/%1").arg(number);
+    QPixmap picture;
+    if (devicePixelRatio > 1.0 && picture.load(base + QStringLiteral("@2x.png")))
+        picture.setDevicePixelRatio(2.0);
+    else
+        picture.load(base + QStringLiteral(".png"));
+    return picture;
+}
+
+} // namespace
+
+CAnimatedButton::CAnimatedButton(QWidget* owner, int x, int y, int normal, int hover, int pressed)
+    : QWidget(owner)
+    , pictures_{ReportPicture(normal, owner->devicePixelRatioF()),
+                ReportPicture(hover, owner->devicePixelRatioF()),
+                ReportPicture(pressed, owner->devicePixelRatioF())}
+{
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(true);
+    const QSize size = pictures_[Normal].isNull()
+                           ? QSize(96, 24)
+                           : pictures_[Normal].deviceIndependentSize().toSize();
+    setGeometry(x, y, size.width(), size.height());
+}
+
+void CAnimatedButton::SetState(State state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    update();
+}
+
+void CAnimatedButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(rect(), pictures_[state_]);
+}
+
+void CAnimatedButton::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!rect().contains(event->position().toPoint())) {
+        SetState(Normal);
+        return;
+    }
+    SetState(event->buttons() & Qt::LeftButton ? Pressed : Hover);
+}
+
+void CAnimatedButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        SetState(Pressed);
+}
+
+void CAnimatedButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    // Dragged off before letting go: no click.
+    if (!rect().contains(event->position().toPoint())) {
+        SetState(Normal);
+        return;
+    }
+    SetState(Hover);
+    // Posted, like a command to the owner: the click's work may close the
+    // window this button lives in.
+    if (onClick_)
+        QTimer::singleShot(0, this, [this] {
+            if (onClick_)
+                onClick_();
+        });
+}
+
+void CAnimatedButton::enterEvent(QEnterEvent*)
+{
+    SetState(Hover);
+}
+
+void CAnimatedButton::leaveEvent(QEvent*)
+{
+    SetState(Normal);
+}
+
+void CAnimatedButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        SetState(Normal);
+    QWidget::changeEvent(event);
+}
