@@ -192,6 +192,9 @@ void CSendDlg::CheckEmails()
 
 void CSendDlg::OnSendClicked()
 {
+    // The enlarged view is being encoded into the same file just now.
+    if (enlarging_)
+        return;
     const struct {
         bool passed;
         const char* text;
