@@ -2,7 +2,9 @@
 
 #include "platform/Paths.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <dirent.h>
 
 QStringList ExecutableSearchBases(const QString& prevInstallDir, const QString& installDir)
 {
@@ -14,13 +16,37 @@ QStringList ExecutableSearchBases(const QString& prevInstallDir, const QString& 
     return bases;
 }
 
-QString FindExecutable(const QStringList& bases, const QString& title, const QString& exeName)
+FolderListings::FolderListings(const QStringList& bases)
+{
+    names_.reserve(bases.size());
+    for (const QString& base : bases) {
+        std::optional<QSet<QByteArray>> names;
+        if (DIR* dir = base.isEmpty() ? nullptr : ::opendir(QFile::encodeName(base).constData())) {
+            names.emplace();
+            while (const dirent* entry = ::readdir(dir))
+                names->insert(QByteArray(entry->d_name));
+            ::closedir(dir);
+        }
+        names_.push_back(std::move(names));
+    }
+}
+
+bool FolderListings::MayHold(qsizetype index, const QString& name) const
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= names_.size() || !names_[index])
+        return true;
+    return names_[index]->contains(QFile::encodeName(name));
+}
+
+QString FindExecutable(const QStringList& bases, const QString& title, const QString& exeName,
+                       const FolderListings* listings)
 {
     if (!platform::IsSafeFileName(title) || !platform::IsSafeFileName(exeName))
         return QString();
-    for (const QString& base : bases) {
+    for (qsizetype i = 0; i < bases.size(); ++i) {
+        const QString& base = bases[i];
         // An unset folder names no place; it must not turn into the root.
-        if (base.isEmpty())
+        if (base.isEmpty() || (listings && !listings->MayHold(i, title)))
             continue;
         const QString candidate = platform::JoinPath(base, title, exeName);
         if (QFileInfo(candidate).isFile())

@@ -40,7 +40,7 @@ void ApplyInstalledCheck(CatalogueEntry& entry, const QString& path)
         entry.installedPath = path;
     entry.installed = true;
     std::uint32_t crc = 0;
-    if (FileCrc32(entry.installedPath, crc) != 0)
+    if (CachedFileCrc32(entry.installedPath, crc) != 0)
         return;
     const QString text = Crc32Text(crc);
     if (text != entry.checksum && !entry.checksum.isEmpty()) {
@@ -66,8 +66,11 @@ void CopyToFavorites(const CatalogueEntry& entry, EntrySequence& favorites)
 void ScanInstalled(EntrySequence& catalogue, EntrySequence& favorites, const SearchBases& bases,
                    NewestRelease& newest, const platform::Clock& clock)
 {
+    // Each base is listed once for the whole pass.
+    const QStringList ordered = bases.Ordered();
+    const FolderListings listings(ordered);
     for (CatalogueEntry& entry : catalogue) {
-        const QString path = LocateExecutable(entry, bases);
+        const QString path = FindExecutable(ordered, entry.title, entry.exeName, &listings);
         const bool found = !path.isEmpty();
         if (found)
             ApplyInstalledCheck(entry, path);
