@@ -212,6 +212,7 @@ bool CZendrelDlg::OnInitDialog()
     if (!ProcessSettings().Get().alwaysOnTop)
         timers_->Set(kTopmostOffTimer, 1000);
     PlayStartSound();
+    StartSelfUpdate();
     StartListDownload();
     RemoveStaleSetup();
     return true;

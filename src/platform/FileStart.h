@@ -9,9 +9,9 @@ namespace platform {
 struct StartRequest {
     QString program;             // path of the file to run; never looked up in PATH
     QStringList arguments;       // passed as they are: no shell, no re-parsing
-    QString programName;         // the name the program sees as its own; empty: `program`
     QString workingFolder;       // empty: the caller's
     bool makeExecutable = false; // give the file its run bit first (downloads)
+    QString programName = {};    // the name the program sees as its own; empty: `program`
 };
 
 struct StartResult {
