@@ -135,22 +135,10 @@ void DownloadAndStartSetup(const Settings& settings)
     });
 }
 
-} // namespace
-
-int IsUptodateWith(const Settings& settings)
+// One run with the settings it started with.
+int RunSteps(const Settings& settings)
 {
-    const int result =
-        CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(), settings.version);
-    if (result == kVersionDownloadFailed && Interactive())
-        ShowError(settings, text::kCheckFailed);
-    return result;
-}
-
-int RunCheck(bool interactive)
-{
-    const Settings settings = CurrentSettings();
     const QByteArray& name = settings.appName;
-    SetInteractive(interactive);
     ShowStatus(settings, text::Searching(name));
     const int result = IsUptodateWith(settings);
     if (result == kVersionDiffers) {
@@ -166,6 +154,26 @@ int RunCheck(bool interactive)
                result == kUpToDate ? text::UpToDate(name) : QByteArray(text::kConnectError));
     Pause(platform::PeriodMs(u"updatestatus", kStatusShowMs));
     ShowStatus(settings, QByteArray());
+    return result;
+}
+
+} // namespace
+
+int IsUptodateWith(const Settings& settings)
+{
+    const int result =
+        CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(), settings.version);
+    if (result == kVersionDownloadFailed && Interactive())
+        ShowError(settings, text::kCheckFailed);
+    return result;
+}
+
+int RunCheck(bool interactive)
+{
+    SetInteractive(interactive);
+    const int result = RunSteps(CurrentSettings());
+    // Outside a check, isUptodate reports failures without a box.
+    SetInteractive(false);
     return result;
 }
 
