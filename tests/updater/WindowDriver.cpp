@@ -61,6 +61,7 @@ void WindowDriver::AnswerQuestion(QWidget* window)
 {
     seen_.question = window->findChild<QLabel*>(QStringLiteral("1000"))->text();
     seen_.questionTitle = window->windowTitle();
+    seen_.questionOwner = window->parentWidget();
     if (onEvent)
         onEvent(QStringLiteral("question: ") + seen_.question);
     auto* yes = window->findChild<QAbstractButton*>(QStringLiteral("6"));

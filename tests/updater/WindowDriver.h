@@ -14,7 +14,8 @@ enum class Answer { Yes, No, Cancel };
 struct Seen {
     QString question;      // the question's message, empty when none was asked
     QString questionTitle; // its window title
-    QStringList boxes;     // "title|text" of each message box
+    const QWidget* questionOwner = nullptr;
+    QStringList boxes; // "title|text" of each message box
     bool downloadWindow = false;
     QList<int> barValues; // the download window's bar, as it moved
     int barMaximum = -1;
