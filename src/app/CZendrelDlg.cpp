@@ -215,6 +215,7 @@ bool CZendrelDlg::OnInitDialog()
         timers_->Set(kTopmostOffTimer, 1000);
     PlayStartSound();
     SetUpTrayIcon();
+    StartSelfUpdate();
     StartTicker();
     StartListDownload();
     RemoveStaleSetup();

@@ -176,6 +176,9 @@ private:
     // A scan found a newer release: flag it and keep its date for the tab.
     void ApplyNewestRelease(const refresh::NewestRelease& newest);
     void RemoveStaleSetup();
+    // Hands the updater this window, the program's name, version and addresses
+    // and starts its check on a thread of its own.
+    void StartSelfUpdate();
     void AnimateInstallCaption(operations::CaptionAnimation& animation);
     void OnInstallTimeout();
     void OnInstallFailed();

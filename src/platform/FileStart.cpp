@@ -123,7 +123,8 @@ StartResult StartDetached(const StartRequest& request)
     // Everything the children need is built before fork.
     const QByteArray program = QFile::encodeName(request.program);
     const QByteArray folder = QFile::encodeName(request.workingFolder);
-    std::vector<QByteArray> args{program};
+    std::vector<QByteArray> args{request.programName.isEmpty() ? program
+                                                               : request.programName.toLocal8Bit()};
     for (const QString& a : request.arguments)
         args.push_back(a.toLocal8Bit());
     std::vector<char*> argv;

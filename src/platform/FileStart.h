@@ -11,6 +11,7 @@ struct StartRequest {
     QStringList arguments;       // passed as they are: no shell, no re-parsing
     QString workingFolder;       // empty: the caller's
     bool makeExecutable = false; // give the file its run bit first (downloads)
+    QString programName = {};    // the name the program sees as its own; empty: `program`
 };
 
 struct StartResult {

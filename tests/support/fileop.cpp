@@ -3,13 +3,18 @@
 //   zendrel-fileop ini FILE SECTION KEY VALUE
 //   zendrel-fileop fav FILE LISTFILE   (saves LISTFILE's entries as favourites)
 //   zendrel-fileop folder              (prints the program folder)
+//   zendrel-fileop line FILE TEXT N    (the updater's line replacement)
+//   zendrel-fileop version URL FOLDER VERSION (prints the updater's version check)
 #include "catalogue/FavoritesFile.h"
 #include "catalogue/ListFile.h"
 #include "platform/IniFile.h"
 #include "platform/ProgramFolder.h"
+#include "updater/LineFile.h"
+#include "updater/VersionCheck.h"
 
 #include <QString>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char** argv)
@@ -27,9 +32,18 @@ int main(int argc, char** argv)
     } else if (argc == 2 && std::strcmp(argv[1], "folder") == 0) {
         std::printf("%s\n", platform::ProgramFolder().toLocal8Bit().constData());
         return 0;
+    } else if (argc == 5 && std::strcmp(argv[1], "line") == 0) {
+        return updater::WriteAtLine(QString::fromLocal8Bit(argv[2]), argv[3], std::atoi(argv[4]))
+                   ? 0
+                   : 1;
+    } else if (argc == 5 && std::strcmp(argv[1], "version") == 0) {
+        std::printf("%d\n", updater::CheckVersion(QString::fromLocal8Bit(argv[2]),
+                                                  QString::fromLocal8Bit(argv[3]), argv[4]));
+        return 0;
     } else {
         std::fputs(
-            "usage: zendrel-fileop ini FILE SECTION KEY VALUE | fav FILE LISTFILE | folder\n",
+            "usage: zendrel-fileop ini FILE SECTION KEY VALUE | fav FILE LISTFILE | folder | "
+            "line FILE TEXT N | version URL FOLDER VERSION\n",
             stderr);
         return 64;
     }

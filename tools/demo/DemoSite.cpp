@@ -1,6 +1,6 @@
-// Writes the demo web site: the catalogue, one installer per quibbit and an
-// older build of one quibbit. Everything but the dates depends only on the
-// built programs.
+// Writes the demo web site: the catalogue, one installer per quibbit, an
+// older build of one quibbit, and the program's version file and setup.
+// Everything but the dates depends only on the built programs.
 //
 //   demo-site --out <folder> [--bin <folder>] [--today yyyy-MM-dd]
 #include "DemoTables.h"
@@ -168,5 +168,10 @@ int main(int argc, char** argv)
     }
     WriteOut(out + QStringLiteral("/appdata/zendrel.gnames.txt"), catalogue.toStdString(), false);
     WriteOut(out + QStringLiteral("/tickertext/ticker.txt"), TickerSchedule(today), false);
+
+    // The server offers the version the program is, so the demo starts quietly.
+    WriteOut(out + QStringLiteral("/downloadverfiles/zendrelmainapp.txt"), "3.3\n", false);
+    WriteOut(out + QStringLiteral("/download/DIREDURORAZIvazu.exe"), ReadProgram(bin, "demo-setup"),
+             true);
     return 0;
 }

@@ -1,0 +1,183 @@
+#include "updater/UpdateRun.h"
+
+#include "platform/FileStart.h"
+#include "platform/Periods.h"
+#include "platform/ProgramFolder.h"
+#include "updater/CompletionWatch.h"
+#include "updater/UpdaterTexts.h"
+#include "updater/UpdaterWindows.h"
+#include "updater/VersionCheck.h"
+#include "updater/WindowThread.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+namespace updater {
+namespace {
+
+constexpr char kSetupName[] = "Setup.exe";
+// How long an ending status text stays before it is cleared.
+constexpr int kStatusShowMs = 2000;
+// Cancel ends the process once the download has let go of its files; should
+// that take longer than this, it ends regardless.
+constexpr int kCancelGraceMs = 3000;
+
+QString Wide(const QByteArray& text)
+{
+    return QString::fromLocal8Bit(text);
+}
+
+void ShowStatus(const Settings& settings, const QByteArray& text)
+{
+    if (settings.statusControlId == 0)
+        return;
+    RunOnWindowThread([&] {
+        QWidget* owner = settings.owner.data();
+        QWidget* control =
+            owner ? owner->findChild<QWidget*>(QString::number(settings.statusControlId)) : nullptr;
+        if (!control)
+            return;
+        const bool hasText = control->metaObject()->indexOfProperty("text") >= 0;
+        control->setProperty(hasText ? "text" : "plainText", Wide(text));
+    });
+}
+
+void ShowError(const Settings& settings, const char* message)
+{
+    RunOnWindowThread([&] {
+        QMessageBox box(QMessageBox::Critical, QLatin1String(text::kErrorTitle),
+                        QLatin1String(message), QMessageBox::Ok, settings.owner.data());
+        box.exec();
+    });
+}
+
+bool AskQuestion(const Settings& settings, const QByteArray& message)
+{
+    bool yes = false;
+    RunOnWindowThread([&] {
+        QuestionWindow question(Wide(message), settings.owner.data());
+        yes = question.exec() == kYes;
+    });
+    return yes;
+}
+
+[[noreturn]] void Quit(int code)
+{
+    std::fflush(nullptr);
+    ::_exit(code);
+}
+
+// Ends the process after the owner window has closed and written its files.
+[[noreturn]] void EndProcess(const Settings& settings, int code)
+{
+    RunOnWindowThread([&] {
+        if (QWidget* owner = settings.owner.data())
+            owner->close();
+        Quit(code);
+    });
+    Quit(code);
+}
+
+long Download(const QString& url, const QString& target, CompletionWatch* watch)
+{
+    if (!OnWindowThread())
+        return platform::DownloadToFile(url, target, watch);
+    // The window thread keeps serving the download window meanwhile.
+    long result = platform::kEFail;
+    QEventLoop loop;
+    std::thread transfer([&] {
+        result = platform::DownloadToFile(url, target, watch);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    transfer.join();
+    return result;
+}
+
+// Downloads the setup into the program folder, starts it when it is complete
+// and asks the owner window to close. Returns only when the setup started.
+void DownloadAndStartSetup(const Settings& settings)
+{
+    const QString folder = platform::ProgramFolder();
+    const QString setupPath = folder + QLatin1Char('/') + QLatin1String(kSetupName);
+    CompletionWatch watch;
+    DownloadWindow* window = nullptr;
+    RunOnWindowThread([&] {
+        window = new DownloadWindow([&watch, &window] {
+            watch.Cancel();
+            window->hide();
+            QTimer::singleShot(kCancelGraceMs, window, [] { Quit(0); });
+        });
+        window->show();
+    });
+    const long result = Download(Wide(settings.mainSetupUrl), setupPath, &watch);
+    RunOnWindowThread([&] { delete window; });
+    if (watch.Cancelled())
+        EndProcess(settings, 0);
+    if (result != platform::kSOk || !watch.Complete()) {
+        ShowError(settings, text::kDownloadFailed);
+        EndProcess(settings, 1);
+    }
+    platform::StartRequest request;
+    request.program = setupPath;
+    request.programName = QLatin1String(kSetupName);
+    request.workingFolder = folder;
+    request.makeExecutable = true;
+    platform::StartDetached(request);
+    PostToWindowThread([owner = settings.owner] {
+        if (owner)
+            owner->close();
+    });
+}
+
+// One run with the settings it started with.
+int RunSteps(const Settings& settings)
+{
+    const QByteArray& name = settings.appName;
+    ShowStatus(settings, text::Searching(name));
+    const int result = IsUptodateWith(settings);
+    if (result == kVersionDiffers) {
+        if (!AskQuestion(settings, text::Found(name))) {
+            ShowStatus(settings, QByteArray());
+            return kVersionDiffers;
+        }
+        ShowStatus(settings, text::Downloading(name));
+        DownloadAndStartSetup(settings);
+        return kVersionDiffers;
+    }
+    ShowStatus(settings,
+               result == kUpToDate ? text::UpToDate(name) : QByteArray(text::kConnectError));
+    // The last text stays a moment where there is a place that shows it.
+    if (settings.statusControlId != 0) {
+        Pause(platform::PeriodMs(u"updatestatus", kStatusShowMs));
+        ShowStatus(settings, QByteArray());
+    }
+    return result;
+}
+
+} // namespace
+
+int IsUptodateWith(const Settings& settings)
+{
+    const int result =
+        CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(), settings.version);
+    if (result == kVersionDownloadFailed && Interactive())
+        ShowError(settings, text::kCheckFailed);
+    return result;
+}
+
+int RunCheck(bool interactive)
+{
+    SetInteractive(interactive);
+    const int result = RunSteps(CurrentSettings());
+    // Outside a check, isUptodate reports failures without a box.
+    SetInteractive(false);
+    return result;
+}
+
+} // namespace updater

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+
+// The texts the updater shows, letter for letter. N is the program's name.
+namespace updater::text {
+
+inline QByteArray Searching(const QByteArray& n)
+{
+    return "Searching for the new version of " + n + "...";
+}
+inline QByteArray Found(const QByteArray& n)
+{
+    return "A new version of " + n + " was found. Do you want to download it now?";
+}
+inline QByteArray Downloading(const QByteArray& n)
+{
+    return "Downloading " + n + ", please wait...";
+}
+inline QByteArray UpToDate(const QByteArray& n)
+{
+    return "Your version of " + n + " is up to date!";
+}
+inline constexpr char kConnectError[] = "Error connecting to server!";
+inline constexpr char kErrorTitle[] = "Error while updating";
+inline constexpr char kCheckFailed[] =
+    "Checking for a new version failed. Check your internet connection or firewall settings.";
+inline constexpr char kDownloadFailed[] =
+    "Downloading the new version failed. Check your internet connection or firewall settings.";
+inline constexpr char kQuestionTitle[] = "Quibbit Updater";
+inline constexpr char kDownloadWindowText[] = "Downloading update, please wait...";
+
+} // namespace updater::text

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace updater {
+
+// Results of a version check.
+inline constexpr int kVersionDiffers = 0;
+inline constexpr int kUpToDate = 1;
+inline constexpr int kVersionDownloadFailed = -1;
+
+// Compares the first line of the version file at `path` with `version`, byte
+// for byte: 0 when they differ (any difference, an older number too), 1 when
+// they are equal or the line is empty or cannot be read. Reads no further
+// than one byte past a line as long as `version`, however large the file.
+int CompareFirstLine(const QString& path, QByteArrayView version);
+
+// Downloads the version file at `url` into a scratch file of its own in
+// `folder`, compares its first line with `version` and removes the scratch
+// file again: 1, 0, or -1 when the download failed.
+int CheckVersion(const QString& url, const QString& folder, QByteArrayView version);
+
+} // namespace updater
