@@ -3,8 +3,12 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +75,59 @@ TEST(FileCrc32, FailedOpenGivesTheErrorCodeAndZero)
         EXPECT_EQ(FileCrc32(dir.File(QString::fromLatin1(c.name)), crc), c.code);
         EXPECT_EQ(crc, 0u);
     }
+}
+
+TEST(CachedFileCrc32, ReadsAgainOnlyWhenTheFileMayHaveChanged)
+{
+    const TempFolder folder;
+    const QString path = folder.File(QStringLiteral("quibbit.exe"));
+    const QByteArray first = QByteArrayLiteral("first version");
+    const QByteArray second = QByteArrayLiteral("other version");
+    ASSERT_EQ(first.size(), second.size());
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QByteArray contents;
+        bool fromCache;
+    } cases[] = {
+        {"first reading", [&] { folder.Write(QStringLiteral("quibbit.exe"), first); }, first,
+         false},
+        {"unchanged", [] {}, first, true},
+        {"same size, modification time put back",
+         [&] {
+             struct stat st {};
+             ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write(second);
+             file.close();
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+         },
+         second, false},
+        {"replaced by another file",
+         [&] {
+             const QString other = folder.File(QStringLiteral("new.exe"));
+             folder.Write(QStringLiteral("new.exe"), first);
+             ASSERT_EQ(::rename(QFile::encodeName(other).constData(),
+                                QFile::encodeName(path).constData()),
+                       0);
+         },
+         first, false},
+        {"unchanged again", [] {}, first, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const std::uint64_t hits = Crc32CacheHits();
+        std::uint32_t crc = 1;
+        ASSERT_EQ(CachedFileCrc32(path, crc), 0);
+        EXPECT_EQ(crc, ReferenceCrc(c.contents));
+        EXPECT_EQ(Crc32CacheHits() - hits, c.fromCache ? 1u : 0u);
+    }
+    std::uint32_t crc = 1;
+    EXPECT_NE(CachedFileCrc32(folder.File(QStringLiteral("gone.exe")), crc), 0);
+    EXPECT_EQ(crc, 0u);
 }
 
 TEST(Crc32Text, EightLowerCaseDigits)

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "catalogue/Config.h"
 #include "catalogue/ListFile.h"
+#include "catalogue/QuibbitLocation.h"
 #include "platform/Paths.h"
 
 #include <QDir>
@@ -282,6 +283,64 @@ TEST_F(InstalledScanTest, AnUnreadableExecutableCountsAsInstalledWithoutAStatusC
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, c.output);
     }
+}
+
+TEST_F(InstalledScanTest, ABaseThatCanBeSearchedButNotListedIsStillSearched)
+{
+    if (!testsupport::CanDropPrivileges())
+        GTEST_SKIP() << "needs root and setpriv to meet a folder that cannot be listed";
+    const QString program = testsupport::BuiltProgram(QStringLiteral("zendrel-refresh-scan"));
+    const QString exe = Place(bases.installDir, Entry().title, Entry().exeName);
+    // Others may pass through the base and read the file, but not list the base.
+    ASSERT_EQ(::chmod(QFile::encodeName(root.Path()).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(bases.installDir).constData(), 0711), 0);
+    const testsupport::RunResult r = testsupport::Run(
+        QStringLiteral("setpriv"),
+        testsupport::AsNobody() + QStringList{program, bases.installDir, Entry().title,
+                                              Entry().exeName, kExeCrc, QString()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, "installed=1 updateAvailable=0 status= path=" + QFile::encodeName(exe) + "\n");
+}
+
+TEST_F(InstalledScanTest, TheTitleFolderMayBeALinkButNotAFile)
+{
+    const CatalogueEntry e = Entry();
+    const QString titlePath = bases.installDir + u'/' + e.title;
+    const QString elsewhere = root.File(QStringLiteral("elsewhere"));
+    Place(elsewhere, QStringLiteral("t"), e.exeName);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool found;
+    } cases[] = {
+        {"link to a folder holding the executable",
+         [&] { ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/t"), titlePath)); }, true},
+        {"a file named like the title", [&] { testsupport::WriteFile(titlePath, "x"); }, false},
+        {"nothing under that name", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const CatalogueEntry scanned = ScanOne(e);
+        EXPECT_EQ(scanned.installed, c.found);
+        EXPECT_EQ(scanned.installedPath, c.found ? titlePath + u'/' + e.exeName : QString());
+        QFile::remove(titlePath);
+    }
+}
+
+TEST(FolderListingsTest, SparesOnlyLookupsInListedBasesWithoutTheName)
+{
+    const testsupport::TempFolder root;
+    ASSERT_TRUE(QDir().mkpath(root.File(QStringLiteral("a/Chess"))));
+    ASSERT_TRUE(QDir().mkpath(root.File(QStringLiteral("b"))));
+    const FolderListings listings({root.File(QStringLiteral("a")), root.File(QStringLiteral("b")),
+                                   root.File(QStringLiteral("missing")), QString()});
+    EXPECT_TRUE(listings.MayHold(0, QStringLiteral("Chess")));
+    EXPECT_FALSE(listings.MayHold(0, QStringLiteral("chess"))) << "names compare exactly";
+    EXPECT_FALSE(listings.MayHold(1, QStringLiteral("Chess")));
+    EXPECT_TRUE(listings.MayHold(2, QStringLiteral("Chess"))) << "not listed: asked as before";
+    EXPECT_TRUE(listings.MayHold(3, QStringLiteral("Chess")));
+    EXPECT_TRUE(listings.MayHold(9, QStringLiteral("Chess"))) << "no such base";
 }
 
 TEST_F(InstalledScanTest, CopiesStatusAndInstalledToMatchingFavourites)
