@@ -254,6 +254,7 @@ void CZendrelDlg::OnInstall()
     }
     job.installerArguments = operations::InstallerArguments(folder, entry->title);
     job.updatingInstalled = installWatch_.updatingInstalled;
+    job.installerSha256 = entry->installerSha256;
     auto requests = requests_;
     operations::InstallServices services;
     services.start = installerStarter_;

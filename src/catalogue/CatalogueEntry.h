@@ -20,6 +20,8 @@ struct CatalogueEntry {
     QString baseStatus;
     QString checksum;
     QString releaseDate;
+    // The installer's SHA-256 (lower-case hex) when the list gives one.
+    QString installerSha256;
     bool installed = false;
     bool updateAvailable = false;
 

@@ -1,5 +1,6 @@
 #include "catalogue/ListFile.h"
 
+#include "platform/FileDigest.h"
 #include "platform/Local8Bit.h"
 
 #include <QFile>
@@ -7,7 +8,8 @@
 
 namespace {
 
-constexpr int kUsedFields = 8;
+// Eight fields, and a ninth that may carry the installer's checksum.
+constexpr int kUsedFields = 9;
 
 bool IsLineEnd(char c)
 {
@@ -16,6 +18,11 @@ bool IsLineEnd(char c)
 
 void SetField(CatalogueEntry& e, int index, QByteArrayView bytes)
 {
+    if (index == 8) {
+        if (const std::optional<QByteArray> digest = platform::ParseSha256Field(bytes))
+            e.installerSha256 = QString::fromLatin1(*digest);
+        return;
+    }
     QString text = platform::FromLocal8BitStrict(bytes);
     switch (index) {
     case 0:

@@ -19,6 +19,7 @@ inline constexpr char16_t kOutOfMemory[] = u"Download failed: during install: ou
 inline constexpr char16_t kNotSaved[] =
     u"Download failed: during install: the installer could not be saved in Zendrel's folder";
 inline constexpr char16_t kStartFailed[] = u"Install: ShellexecuteEx failed";
+inline constexpr char16_t kChecksumMismatch[] = u"Download failed: installer checksum mismatch";
 inline constexpr char16_t kThreadFailed[] = u"Failed to create install thread";
 inline constexpr char16_t kTimedOutUpdate[] = u"Install failed: timed out - during update attempt";
 inline constexpr char16_t kTimedOutInstall[] =

@@ -2,6 +2,9 @@
 
 #include "operations/InstallTexts.h"
 #include "platform/Download.h"
+#include "platform/FileDigest.h"
+
+#include <QFile>
 
 namespace operations {
 
@@ -32,6 +35,16 @@ void StartInstaller(const InstallJob& job, InstallPort& port, const InstallServi
     }
     port.SetTimer(kInstallAnimTimer, job.updatingInstalled ? 1000 : 500);
     port.SetTimer(kInstallTimeoutTimer, 30000);
+}
+
+// The list's checksum, when it gives one, decides whether the download is
+// the installer the maker published.
+bool MatchesListedChecksum(const InstallJob& job)
+{
+    if (job.installerSha256.isEmpty())
+        return true;
+    const std::optional<QByteArray> digest = platform::FileSha256Hex(job.localFile);
+    return digest && QString::fromLatin1(*digest) == job.installerSha256;
 }
 
 void TransferStopped(const DownloadStatus& status, InstallPort& port,
@@ -68,10 +81,16 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
         Failed(port, installtext::kOutOfMemory);
         return 0;
     case platform::kSOk:
-        if (status.IsComplete(result))
-            StartInstaller(job, port, services);
-        else
+        if (!status.IsComplete(result)) {
             TransferStopped(status, port, services);
+        } else if (!MatchesListedChecksum(job)) {
+            // Never left where it could be run later.
+            QFile::remove(job.localFile);
+            port.KillTimer(kDownloadAnimTimer);
+            Failed(port, installtext::kChecksumMismatch);
+        } else {
+            StartInstaller(job, port, services);
+        }
         return 1;
     case platform::kEAbort:
         TransferStopped(status, port, services);

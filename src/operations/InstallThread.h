@@ -22,6 +22,9 @@ struct InstallJob {
     bool runInstaller = true;       // false: download only ("donotinstall")
     QStringList installerArguments; // the silent-install switches
     bool updatingInstalled = false;
+    // When set, the downloaded installer must have this SHA-256 (lower-case
+    // hex) or it is not run.
+    QString installerSha256;
 };
 
 // The window as the install worker may use it; every call runs on the

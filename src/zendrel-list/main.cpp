@@ -25,8 +25,10 @@ constexpr char kUsage[] =
     "\n"
     "parse  Reads a list file as Zendrel does and prints each entry as one JSON\n"
     "       object per line, with the keys gameName, site, title, exeName,\n"
-    "       setupName, checksum, releaseDate and notes (all strings; notes keep\n"
-    "       their CR LF line breaks). Names that are unsafe as file names (empty,\n"
+    "       setupName, checksum, releaseDate, notes and installerSha256 (all\n"
+    "       strings; notes keep their CR LF line breaks; installerSha256 is the\n"
+    "       ninth field's \"sha256=\" checksum, or empty). Names that are unsafe as file names "
+    "(empty,\n"
     "       \".\", \"..\", or holding \"/\") are reported on standard error.\n"
     "crc    Prints the CRC-32 of each file as Zendrel compares it with a list\n"
     "       entry's checksum: \"0x%08x  FILE\".\n"
@@ -76,9 +78,15 @@ void AppendJsonString(QByteArray& out, const QString& text)
 QByteArray EntryJson(const CatalogueEntry& e)
 {
     const std::pair<const char*, const QString*> fields[] = {
-        {"gameName", &e.gameName},       {"site", &e.site},           {"title", &e.title},
-        {"exeName", &e.exeName},         {"setupName", &e.setupName}, {"checksum", &e.checksum},
-        {"releaseDate", &e.releaseDate}, {"notes", &e.notes}};
+        {"gameName", &e.gameName},
+        {"site", &e.site},
+        {"title", &e.title},
+        {"exeName", &e.exeName},
+        {"setupName", &e.setupName},
+        {"checksum", &e.checksum},
+        {"releaseDate", &e.releaseDate},
+        {"notes", &e.notes},
+        {"installerSha256", &e.installerSha256}};
     QByteArray out = "{";
     for (const auto& [key, value] : fields) {
         if (out.size() > 1)

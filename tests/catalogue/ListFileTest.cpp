@@ -11,7 +11,7 @@ void PrintTo(const CatalogueEntry& e, std::ostream* os)
 {
     *os << '{';
     for (const QString* f : {&e.gameName, &e.site, &e.title, &e.exeName, &e.setupName, &e.checksum,
-                             &e.releaseDate, &e.notes})
+                             &e.releaseDate, &e.notes, &e.installerSha256})
         *os << '"' << f->toStdString() << "\" ";
     *os << '}';
 }
@@ -62,6 +62,15 @@ const CatalogueEntry kChess = Entry({"Chess", "Arena"});
 const CatalogueEntry kAB = Entry({"a", "b"});
 const CatalogueEntry kFull = Entry({"Go", "Hub", "Go Quibbit - Hub", "Go.exe", "gosetup",
                                     "0x0000abcd", "5/20/2022", "GEN:Play go:"});
+const QByteArray kFullLine =
+    "Go#Hub#Go Quibbit - Hub#Go.exe#gosetup#0x0000abcd#5/20/2022#GEN:Play go:";
+const QByteArray kDigits = QByteArray("0123456789abcdef").repeated(4);
+
+CatalogueEntry WithSha(CatalogueEntry e, const QByteArray& sha)
+{
+    e.installerSha256 = QString::fromLatin1(sha);
+    return e;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, ParseListText,
@@ -75,6 +84,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"FieldsPastTheEighthIgnored",
                   "Go#Hub#Go Quibbit - Hub#Go.exe#gosetup#0x0000abcd#5/20/2022#GEN:Play go:#x#y#z",
                   {kFull}},
+        ParseCase{"NinthFieldGivesTheInstallerChecksum",
+                  kFullLine + "#sha256=" + kDigits,
+                  {WithSha(kFull, kDigits)}},
+        ParseCase{"ChecksumDigitsInLowerCase",
+                  kFullLine + "#sha256=" + kDigits.toUpper(),
+                  {WithSha(kFull, kDigits)}},
+        ParseCase{"ChecksumWithFieldsAfterIt",
+                  kFullLine + "#sha256=" + kDigits + "#later",
+                  {WithSha(kFull, kDigits)}},
+        ParseCase{"ChecksumOneDigitShort", kFullLine + "#sha256=" + kDigits.chopped(1), {kFull}},
+        ParseCase{
+            "ChecksumWithANonHexDigit", kFullLine + "#sha256=" + kDigits.chopped(1) + "g", {kFull}},
+        ParseCase{"ChecksumWithoutNotesIsTheNotes",
+                  "g#s#t#e#u#c#d#sha256=" + kDigits,
+                  {Entry({"g", "s", "t", "e", "u", "c", "d",
+                          "sha256=0123456789abcdef0123456789abcdef"
+                          "0123456789abcdef0123456789abcdef"})}},
         ParseCase{"BarInNotesBecomesCrLf",
                   "g#s#t#e#u#c#d#line one|line two",
                   {Entry({"g", "s", "t", "e", "u", "c", "d", "line one\r\nline two"})}},

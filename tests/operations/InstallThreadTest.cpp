@@ -8,7 +8,9 @@
 #include "operations/WindowRequests.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
@@ -174,6 +176,37 @@ TEST_F(InstallThreadTest, OutcomesGiveTheirTextsAndTimers)
             EXPECT_EQ(port.info, c.info);
         EXPECT_EQ(port.events.last(), c.lastEvent);
         EXPECT_EQ(started_.program.isEmpty(), !c.runInstaller || c.fault != nullptr);
+    }
+}
+
+TEST_F(InstallThreadTest, AListedChecksumDecidesWhetherTheInstallerRuns)
+{
+    testsupport::ServerProcess server(folder_.Path());
+    ASSERT_TRUE(server.IsRunning());
+    const QString served = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(200000, 'x'), QCryptographicHash::Sha256).toHex());
+    struct Case {
+        const char* name;
+        QString sha256;
+        bool runs;
+    } cases[] = {
+        {"no checksum listed", QString(), true},
+        {"matching", served, true},
+        {"another file's", QString(64, u'0'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPort port;
+        InstallJob job = Job(server);
+        job.installerSha256 = c.sha256;
+        started_ = {};
+        EXPECT_EQ(InstallThread(job, port, services_), 1);
+        EXPECT_EQ(!started_.program.isEmpty(), c.runs);
+        EXPECT_EQ(QFile::exists(job.localFile), c.runs) << "a mismatching download is removed";
+        if (!c.runs) {
+            EXPECT_EQ(port.info, QString::fromUtf16(installtext::kChecksumMismatch));
+            EXPECT_EQ(port.events.last(), QStringLiteral("set 109 1000"));
+        }
     }
 }
 

@@ -31,11 +31,14 @@ QList<QByteArray> Lines(const QByteArray& out)
 TEST(ZendrelListParse, PrintsEachEntryAsTheReaderSeesIt)
 {
     TempFolder dir;
-    const QByteArray list = "Chess#Arena#Chess Quibbit - "
-                            "Arena#Chess.exe#chess#0x0000abcd#5/20/2022#GEN:say \"hi\"|\\ok:\r\n"
-                            "\r\n####\r\nSch\xc3\xa4"
-                            "ch##Hub\n"
-                            "bad#\xff#t\0after#nul\n";
+    const QByteArray list =
+        "Go#Hub#Go Quibbit#Go.exe#go#0x1#1/1/2022#GEN:go:#sha256=" + QByteArray(64, 'A') +
+        "\n"
+        "Chess#Arena#Chess Quibbit - "
+        "Arena#Chess.exe#chess#0x0000abcd#5/20/2022#GEN:say \"hi\"|\\ok:\r\n"
+        "\r\n####\r\nSch\xc3\xa4"
+        "ch##Hub\n"
+        "bad#\xff#t\0after#nul\n";
     dir.Write(QStringLiteral("gnames.txt"), QByteArray(list.constData(), list.size()));
     const RunResult r =
         ZendrelList({QStringLiteral("parse"), dir.File(QStringLiteral("gnames.txt"))});
@@ -49,7 +52,7 @@ TEST(ZendrelListParse, PrintsEachEntryAsTheReaderSeesIt)
         QJsonParseError error{};
         const QJsonObject o = QJsonDocument::fromJson(lines[i], &error).object();
         ASSERT_EQ(error.error, QJsonParseError::NoError);
-        EXPECT_EQ(o.keys().size(), 8);
+        EXPECT_EQ(o.keys().size(), 9);
         const CatalogueEntry& e = expected[i];
         EXPECT_EQ(o[QStringLiteral("gameName")].toString(), e.gameName);
         EXPECT_EQ(o[QStringLiteral("site")].toString(), e.site);
@@ -59,11 +62,14 @@ TEST(ZendrelListParse, PrintsEachEntryAsTheReaderSeesIt)
         EXPECT_EQ(o[QStringLiteral("checksum")].toString(), e.checksum);
         EXPECT_EQ(o[QStringLiteral("releaseDate")].toString(), e.releaseDate);
         EXPECT_EQ(o[QStringLiteral("notes")].toString(), e.notes);
+        EXPECT_EQ(o[QStringLiteral("installerSha256")].toString(), e.installerSha256);
     }
-    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object()[QStringLiteral("notes")].toString(),
+    EXPECT_EQ(QJsonDocument::fromJson(lines.first()).object()[QStringLiteral("installerSha256")],
+              QString(64, u'a'));
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object()[QStringLiteral("notes")].toString(),
               QStringLiteral("GEN:say \"hi\"\r\n\\ok:"));
     // The key order is the list file's field order.
-    EXPECT_TRUE(lines[0].startsWith("{\"gameName\":\"Chess\",\"site\":\"Arena\",\"title\""));
+    EXPECT_TRUE(lines[1].startsWith("{\"gameName\":\"Chess\",\"site\":\"Arena\",\"title\""));
 }
 
 TEST(ZendrelListParse, WarnsAboutNamesUnsafeAsFileNames)
