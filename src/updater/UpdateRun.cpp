@@ -1,5 +1,7 @@
 #include "updater/UpdateRun.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileDigest.h"
 #include "platform/FileStart.h"
 #include "platform/Periods.h"
 #include "platform/ProgramFolder.h"
@@ -100,8 +102,9 @@ long Download(const QString& url, const QString& target, CompletionWatch* watch)
 }
 
 // Downloads the setup into the program folder, starts it when it is complete
-// and asks the owner window to close. Returns only when the setup started.
-void DownloadAndStartSetup(const Settings& settings)
+// (and has the checksum the version file gave, if any) and asks the owner
+// window to close. Returns when the setup started or was refused.
+void DownloadAndStartSetup(const Settings& settings, const QByteArray& setupSha256)
 {
     const QString folder = platform::ProgramFolder();
     const QString setupPath = folder + QLatin1Char('/') + QLatin1String(kSetupName);
@@ -123,6 +126,12 @@ void DownloadAndStartSetup(const Settings& settings)
         ShowError(settings, text::kDownloadFailed);
         EndProcess(settings, 1);
     }
+    if (!setupSha256.isEmpty() && platform::FileSha256Hex(setupPath) != setupSha256) {
+        // Not what the maker published: never left where it could be run.
+        platform::RemoveFileIfExists(setupPath);
+        ShowError(settings, text::kSetupChecksumMismatch);
+        return;
+    }
     platform::StartRequest request;
     request.program = setupPath;
     request.programName = QLatin1String(kSetupName);
@@ -140,14 +149,15 @@ int RunSteps(const Settings& settings)
 {
     const QByteArray& name = settings.appName;
     ShowStatus(settings, text::Searching(name));
-    const int result = IsUptodateWith(settings);
+    QByteArray setupSha256;
+    const int result = IsUptodateWith(settings, &setupSha256);
     if (result == kVersionDiffers) {
         if (!AskQuestion(settings, text::Found(name))) {
             ShowStatus(settings, QByteArray());
             return kVersionDiffers;
         }
         ShowStatus(settings, text::Downloading(name));
-        DownloadAndStartSetup(settings);
+        DownloadAndStartSetup(settings, setupSha256);
         return kVersionDiffers;
     }
     ShowStatus(settings,
@@ -162,10 +172,10 @@ int RunSteps(const Settings& settings)
 
 } // namespace
 
-int IsUptodateWith(const Settings& settings)
+int IsUptodateWith(const Settings& settings, QByteArray* setupSha256)
 {
-    const int result =
-        CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(), settings.version);
+    const int result = CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(),
+                                    settings.version, setupSha256);
     if (result == kVersionDownloadFailed && Interactive())
         ShowError(settings, text::kCheckFailed);
     return result;

@@ -27,6 +27,9 @@ inline constexpr char kCheckFailed[] =
     "Checking for a new version failed. Check your internet connection or firewall settings.";
 inline constexpr char kDownloadFailed[] =
     "Downloading the new version failed. Check your internet connection or firewall settings.";
+inline constexpr char kSetupChecksumMismatch[] =
+    "The downloaded update does not match the checksum the server gave for it, so it was not "
+    "started.";
 inline constexpr char kQuestionTitle[] = "Quibbit Updater";
 inline constexpr char kDownloadWindowText[] = "Downloading update, please wait...";
 

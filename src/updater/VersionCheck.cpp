@@ -1,6 +1,7 @@
 #include "updater/VersionCheck.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileDigest.h"
 #include "updater/CompletionWatch.h"
 
 #include <QFile>
@@ -24,7 +25,25 @@ int CompareFirstLine(const QString& path, QByteArrayView version)
     return line == version ? kUpToDate : kVersionDiffers;
 }
 
-int CheckVersion(const QString& url, const QString& folder, QByteArrayView version)
+QByteArray SetupChecksum(const QString& path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return {};
+    // Past the first line, however long, but not through a huge file.
+    constexpr qint64 kMostToSkip = 1024 * 1024;
+    qint64 skipped = 0;
+    char c = 0;
+    while (skipped < kMostToSkip && file.getChar(&c) && c != '\n')
+        ++skipped;
+    if (c != '\n')
+        return {};
+    QByteArray line = file.readLine(128).trimmed();
+    return platform::ParseSha256Field(line).value_or(QByteArray());
+}
+
+int CheckVersion(const QString& url, const QString& folder, QByteArrayView version,
+                 QByteArray* setupSha256)
 {
     // A name of its own, so two programs checking at once never share it.
     QByteArray scratch;
@@ -38,8 +57,11 @@ int CheckVersion(const QString& url, const QString& folder, QByteArrayView versi
     CompletionWatch watch;
     const long hr = platform::DownloadToFile(url, scratchPath, &watch);
     int result = kVersionDownloadFailed;
-    if (hr == platform::kSOk && watch.Complete())
+    if (hr == platform::kSOk && watch.Complete()) {
         result = CompareFirstLine(scratchPath, version);
+        if (setupSha256)
+            *setupSha256 = SetupChecksum(scratchPath);
+    }
     platform::RemoveFileIfExists(scratchPath);
     return result;
 }

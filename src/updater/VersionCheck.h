@@ -17,9 +17,15 @@ inline constexpr int kVersionDownloadFailed = -1;
 // than one byte past a line as long as `version`, however large the file.
 int CompareFirstLine(const QString& path, QByteArrayView version);
 
+// The setup's SHA-256 that the version file's second line may give as
+// "sha256=" and 64 hex digits (lower case); empty when it gives none.
+QByteArray SetupChecksum(const QString& path);
+
 // Downloads the version file at `url` into a scratch file of its own in
 // `folder`, compares its first line with `version` and removes the scratch
-// file again: 1, 0, or -1 when the download failed.
-int CheckVersion(const QString& url, const QString& folder, QByteArrayView version);
+// file again: 1, 0, or -1 when the download failed. `setupSha256`, when
+// given, receives SetupChecksum of the file.
+int CheckVersion(const QString& url, const QString& folder, QByteArrayView version,
+                 QByteArray* setupSha256 = nullptr);
 
 } // namespace updater

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -189,6 +190,45 @@ TEST_F(UpdaterTest, YesDownloadsAndStartsTheSetupAndClosesTheOwner)
         EXPECT_TRUE(driver.Result().boxes.isEmpty());
         EXPECT_EQ(Names(home_.Path()),
                   (QStringList{QStringLiteral("Setup.exe"), QStringLiteral("setup-run.txt")}));
+    }
+}
+
+TEST_F(UpdaterTest, AChecksumOnTheSecondLineDecidesWhetherTheSetupStarts)
+{
+    const QByteArray served =
+        QCryptographicHash::hash(site_.Read(kSetupPath.mid(1)), QCryptographicHash::Sha256).toHex();
+    struct Case {
+        const char* name;
+        QByteArray versionFile;
+        bool starts;
+    } cases[] = {
+        {"matching, in upper case", "3.4\r\nsha256=" + served.toUpper() + "\r\n", true},
+        {"another file's", "3.4\nsha256=" + QByteArray(64, '0') + "\n", false},
+        {"a long first line", QByteArray(5000, '4') + "\nsha256=" + QByteArray(64, '1'), false},
+        {"not a checksum", "3.4\nsha256=123\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(home_.File(QStringLiteral("Setup.exe")));
+        QFile::remove(home_.File(QStringLiteral("setup-run.txt")));
+        owner_.closeRequests = 0;
+        owner_.show();
+        Init(c.versionFile);
+        WindowDriver driver(Answer::Yes);
+        EXPECT_EQ(checkUpdate(true), 0);
+        if (c.starts) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return QFile::exists(home_.File(QStringLiteral("setup-run.txt"))); }, 10000));
+            EXPECT_TRUE(driver.Result().boxes.isEmpty());
+        } else {
+            QTest::qWait(300);
+            EXPECT_EQ(driver.Result().boxes,
+                      QStringList{QStringLiteral(
+                          "Error while updating|The downloaded update does not match the checksum "
+                          "the server gave for it, so it was not started.")});
+            EXPECT_TRUE(Names(home_.Path()).isEmpty()) << "refused and removed";
+            EXPECT_EQ(owner_.closeRequests, 0);
+        }
     }
 }
 
