@@ -152,24 +152,25 @@ void ProgramOptions::OnChangeSound()
     soundEdit_->setText(file);
 }
 
-void ProgramOptions::OnChangeInstallDir()
+void ProgramOptions::PickFolderInto(QString& member, QLineEdit* edit)
 {
     const QString folder = seams_.pickFolder(this);
     if (folder.isEmpty())
         return;
-    members_.installDir = folder;
-    installEdit_->setText(folder);
+    member = folder;
+    edit->setText(folder);
+    // Another folder may hold other quibbits.
     RescanAfterSettings() = true;
+}
+
+void ProgramOptions::OnChangeInstallDir()
+{
+    PickFolderInto(members_.installDir, installEdit_);
 }
 
 void ProgramOptions::OnFindPrevDir()
 {
-    const QString folder = seams_.pickFolder(this);
-    if (folder.isEmpty())
-        return;
-    members_.prevInstallDir = folder;
-    prevEdit_->setText(folder);
-    RescanAfterSettings() = true;
+    PickFolderInto(members_.prevInstallDir, prevEdit_);
 }
 
 void ProgramOptions::OnDefaults()

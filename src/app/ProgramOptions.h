@@ -49,6 +49,7 @@ private:
     void CreateControls();
     void ShowMembers();
     void ReadControls();
+    void PickFolderInto(QString& member, QLineEdit* edit);
 
     Seams seams_;
     CConfig config_;

@@ -92,12 +92,12 @@ public:
         env.insert(QStringLiteral("DISPLAY"), display_);
         return env;
     }
-    // xprop on this display.
-    testsupport::RunResult Ask(const QStringList& args) const
+    // A program on this display, given five seconds.
+    testsupport::RunResult RunHere(const QString& program, const QStringList& args) const
     {
         QProcess p;
         p.setProcessEnvironment(Environment());
-        p.start(QStringLiteral("xprop"), args);
+        p.start(program, args);
         testsupport::RunResult r;
         if (p.waitForFinished(5000)) {
             r.exitCode = p.exitCode();
@@ -105,17 +105,13 @@ public:
         }
         return r;
     }
+    testsupport::RunResult Ask(const QStringList& args) const
+    {
+        return RunHere(QStringLiteral("xprop"), args);
+    }
     testsupport::RunResult Xdotool(const QStringList& args) const
     {
-        QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.start(QStringLiteral("xdotool"), args);
-        testsupport::RunResult r;
-        if (p.waitForFinished(5000)) {
-            r.exitCode = p.exitCode();
-            r.out = p.readAllStandardOutput();
-        }
-        return r;
+        return RunHere(QStringLiteral("xdotool"), args);
     }
     // Zendrel's shown windows, with their id and place: by title (the main
     // window) or by class (also the tray icon, embedded deep in the tray
