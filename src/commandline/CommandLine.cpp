@@ -12,11 +12,12 @@ namespace {
 // then those that stand alone: QGuiApplication's, QApplication's and the
 // X11 platform plugin's.
 constexpr std::array<std::string_view, 16> kQtValueOptions{
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-    "qwindowicon", "qwindowtitle", "session", "display", "geometry", "name", "title",
-    "style", "stylesheet", "visual", "qmljsdebugger"};
-constexpr std::array<std::string_view, 6> kQtFlagOptions{
-    "reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+    "platform",        "platformpluginpath", "platformtheme", "plugin",
+    "qwindowgeometry", "qwindowicon",        "qwindowtitle",  "session",
+    "display",         "geometry",           "name",          "title",
+    "style",           "stylesheet",         "visual",        "qmljsdebugger"};
+constexpr std::array<std::string_view, 6> kQtFlagOptions{"reverse", "widgetcount", "nograb",
+                                                         "dograb",  "sync",        "testability"};
 
 template <size_t N> bool Among(const std::array<std::string_view, N>& names, std::string_view name)
 {
