@@ -15,6 +15,7 @@ ZENDREL_BUILD_PACKAGES=(
 ZENDREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 ZENDREL_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils openbox trayer python3-pyftpdlib
+  desktop-file-utils appstream groff-base file binutils
 )
 
 log() { printf '== %s\n' "$*"; }

@@ -1,5 +1,8 @@
 #include "app/CZendrelApp.h"
+#include "catalogue/FileNames.h"
+#include "commandline/CommandLine.h"
 #include "operations/WindowRequests.h"
+#include "platform/ProgramFolder.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -7,6 +10,14 @@
 
 int main(int argc, char* argv[])
 {
+    // Answered before QApplication: --help and --version need no display.
+    const int answered = commandline::AnswerBeforeStart(argc, argv, stdout, stderr);
+    if (answered >= 0)
+        return answered;
+    // An installed Zendrel starts with the shipped list until the first
+    // download replaces it.
+    platform::ProvideShippedFile(QString::fromLatin1(kListFileName));
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
     QApplication::setDesktopFileName(QStringLiteral("zendrel"));

@@ -1,6 +1,9 @@
 #include "platform/ProgramFolder.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
 
@@ -38,6 +41,26 @@ QString ProgramFolder()
 QString ProgramFilePath(const QString& name)
 {
     return ProgramFolder() + QLatin1Char('/') + name;
+}
+
+QString ShippedDataFolder()
+{
+    return QDir::cleanPath(ExecutableFolder() + QLatin1Char('/') +
+                           QLatin1String(ZENDREL_SHIPPED_DATA_FROM_BIN));
+}
+
+bool ProvideShippedFile(const QString& name)
+{
+    const QString target = ProgramFilePath(name);
+    // A dangling link counts as a file that is there: it is the user's.
+    if (QFileInfo(target).exists() || QFileInfo(target).isSymLink())
+        return false;
+    QFile shipped(ShippedDataFolder() + QLatin1Char('/') + name);
+    if (!QFileInfo(shipped.fileName()).isFile() || !shipped.open(QIODevice::ReadOnly))
+        return false;
+    // Written whole or not at all: a half copy would hide the shipped list
+    // from every later start.
+    return WriteFileAtomically(target, shipped.readAll());
 }
 
 } // namespace platform

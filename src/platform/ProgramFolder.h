@@ -18,4 +18,14 @@ QString ExecutableFolder();
 
 inline constexpr char kPortableMarker[] = "Zendrel.portable";
 
+// The folder of the files an installed Zendrel ships (the default list):
+// <prefix>/share/zendrel beside <prefix>/bin, found from the executable so an
+// installed tree can be moved as a whole. A build tree has none.
+QString ShippedDataFolder();
+
+// Gives the program folder the shipped copy of `name` when it has none, so a
+// first start shows the shipped file (the default list) even offline. A file
+// already there is never touched. True when a copy was made.
+bool ProvideShippedFile(const QString& name);
+
 } // namespace platform

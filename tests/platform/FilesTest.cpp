@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -235,6 +236,91 @@ TEST_F(ProgramFolderTest, HomeLocalShareWhenDataHomeIsUnsetOrRelative)
         EXPECT_EQ(FolderPrintedBy(plain, QStringList{QStringLiteral("HOME=") + home} << extra),
                   home + QStringLiteral("/.local/share/zendrel"));
         EXPECT_TRUE(QFileInfo(home + QStringLiteral("/.local/share/zendrel")).isDir());
+    }
+}
+
+// An installed tree: <prefix>/bin holds the program, <prefix>/share/zendrel
+// the shipped files. The helper stands in for the installed program.
+class ShippedFileTest : public ProgramFolderTest {
+protected:
+    QString prefix = dir.File(QStringLiteral("prefix"));
+    QString program = CopyHelperTo(prefix + QStringLiteral("/bin"), false);
+    QString shipped = prefix + QStringLiteral("/share/zendrel");
+    QString home = dir.File(QStringLiteral("home"));
+    QString data = home + QStringLiteral("/.local/share/zendrel");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QDir().mkpath(shipped));
+    }
+
+    QString Provide(const QString& name) const
+    {
+        QStringList args = {QStringLiteral("-u"),           QStringLiteral("ZENDREL_HOME"),
+                            QStringLiteral("-u"),           QStringLiteral("XDG_DATA_HOME"),
+                            QStringLiteral("HOME=") + home, program,
+                            QStringLiteral("provide"),      name};
+        const auto r = testsupport::Run(QStringLiteral("/usr/bin/env"), args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return QString::fromLocal8Bit(r.out).trimmed();
+    }
+};
+
+TEST_F(ShippedFileTest, FirstStartCopiesTheShippedListIntoTheDataFolder)
+{
+    const QByteArray list =
+        "Pool#Boardroom#Pool Quibbit - Boardroom#Pool.exe#PoolSetup#0x1#1/9/2024#\n";
+    testsupport::WriteFile(shipped + QStringLiteral("/gnames.txt"), list);
+    // Installed files may be read-only; the copy must still take downloads.
+    ASSERT_EQ(::chmod(QFile::encodeName(shipped + QStringLiteral("/gnames.txt")).constData(), 0444),
+              0);
+    EXPECT_EQ(Provide(QStringLiteral("gnames.txt")), QStringLiteral("copied"));
+    EXPECT_EQ(testsupport::ReadFile(data + QStringLiteral("/gnames.txt")), list);
+    // The shipped file stays where it is; the copy is the user's own.
+    EXPECT_EQ(testsupport::ReadFile(shipped + QStringLiteral("/gnames.txt")), list);
+    EXPECT_NE(ModeOf(data + QStringLiteral("/gnames.txt")) & 0200, 0u);
+}
+
+TEST_F(ShippedFileTest, AListAlreadyThereIsNeverReplaced)
+{
+    testsupport::WriteFile(shipped + QStringLiteral("/gnames.txt"), "shipped\n");
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"a downloaded list", [](const QString& p) { testsupport::WriteFile(p, "downloaded\n"); }},
+        {"an empty list", [](const QString& p) { testsupport::WriteFile(p, ""); }},
+        {"a dangling link",
+         [this](const QString& p) { QFile::link(dir.File(QStringLiteral("gone")), p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = data + QStringLiteral("/gnames.txt");
+        QDir(data).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(data));
+        c.make(target);
+        const QFileInfo before(target);
+        const QByteArray bytes = before.isSymLink() ? QByteArray() : testsupport::ReadFile(target);
+        EXPECT_EQ(Provide(QStringLiteral("gnames.txt")), QStringLiteral("kept"));
+        EXPECT_EQ(QFileInfo(target).isSymLink(), before.isSymLink());
+        if (!before.isSymLink()) {
+            EXPECT_EQ(testsupport::ReadFile(target), bytes);
+        }
+    }
+}
+
+TEST_F(ShippedFileTest, NothingShippedLeavesTheFolderEmpty)
+{
+    // A build tree (no share/zendrel), or a shipped name that is a folder.
+    for (bool folderInstead : {false, true}) {
+        SCOPED_TRACE(folderInstead);
+        if (folderInstead) {
+            ASSERT_TRUE(QDir().mkpath(shipped + QStringLiteral("/gnames.txt")));
+        }
+        EXPECT_EQ(Provide(QStringLiteral("gnames.txt")), QStringLiteral("kept"));
+        EXPECT_TRUE(QFileInfo(data).isDir());
+        EXPECT_EQ(FolderEntries(data), QStringList());
     }
 }
 

@@ -3,6 +3,8 @@
 //   zendrel-fileop ini FILE SECTION KEY VALUE
 //   zendrel-fileop fav FILE LISTFILE   (saves LISTFILE's entries as favourites)
 //   zendrel-fileop folder              (prints the program folder)
+//   zendrel-fileop provide NAME        (the first start's copy of a shipped file;
+//                                       prints "copied" or "kept")
 //   zendrel-fileop line FILE TEXT N    (the updater's line replacement)
 //   zendrel-fileop version URL FOLDER VERSION (prints the updater's version check)
 #include "catalogue/FavoritesFile.h"
@@ -32,6 +34,10 @@ int main(int argc, char** argv)
     } else if (argc == 2 && std::strcmp(argv[1], "folder") == 0) {
         std::printf("%s\n", platform::ProgramFolder().toLocal8Bit().constData());
         return 0;
+    } else if (argc == 3 && std::strcmp(argv[1], "provide") == 0) {
+        const bool copied = platform::ProvideShippedFile(QString::fromLocal8Bit(argv[2]));
+        std::puts(copied ? "copied" : "kept");
+        return 0;
     } else if (argc == 5 && std::strcmp(argv[1], "line") == 0) {
         return updater::WriteAtLine(QString::fromLocal8Bit(argv[2]), argv[3], std::atoi(argv[4]))
                    ? 0
@@ -43,6 +49,7 @@ int main(int argc, char** argv)
     } else {
         std::fputs(
             "usage: zendrel-fileop ini FILE SECTION KEY VALUE | fav FILE LISTFILE | folder | "
+            "provide NAME | "
             "line FILE TEXT N | version URL FOLDER VERSION\n",
             stderr);
         return 64;
