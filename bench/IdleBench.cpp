@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     RunEventsFor(10000);
     const double used = CpuSeconds() - before;
     const double percent = 100.0 * used / (double(span.nsecsElapsed()) / 1e9);
-    std::printf("{\"cpu_percent\": %.4f, \"watched\": %d, \"entries\": %zu}\n", percent, watched,
-                dialog.Catalogue().size());
+    std::printf("{\"cpu_percent\": %.4f, \"watched\": %d, \"entries\": %lld}\n", percent, watched,
+                static_cast<long long>(dialog.Catalogue().size()));
     return watched == kWatched ? 0 : 1;
 }
