@@ -154,7 +154,7 @@ def download(tmp, site, server):
     size = 500 * 1024 * 1024
     path = os.path.join(site, "big-installer.bin")
     with open(path, "wb") as f:
-        chunk = os.urandom(16 * 1024 * 1024)
+        chunk = os.urandom(4 * 1024 * 1024)
         for _ in range(size // len(chunk)):
             f.write(chunk)
     url = server.url + "/big-installer.bin"
@@ -188,7 +188,7 @@ def idle(big):
     others = subprocess.Popen([os.path.join(BIN, "bench_windows"), "200", "-1"],
                               stderr=subprocess.PIPE, text=True)
     try:
-        if "windows shown" not in others.stderr.readline():
+        if not any("windows shown" in line for line in others.stderr):
             raise SystemExit("the 200 other windows did not show")
         env = dict(os.environ, ZENDREL_SERVER=big.url, ZENDREL_STORE=big.url,
                    ZENDREL_FTP="127.0.0.1:9")
