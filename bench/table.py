@@ -195,14 +195,16 @@ def idle(big):
         env.pop("QT_QPA_PLATFORM", None)
         out = subprocess.run([os.path.join(BIN, "bench_idle")], env=env, capture_output=True,
                              text=True)
-        if out.returncode != 0:
-            raise SystemExit(f"bench_idle failed: {out.stdout} {out.stderr[-2000:]}")
+        if not out.stdout.strip():
+            raise SystemExit(f"bench_idle failed: {out.stderr[-2000:]}")
+        # Fewer than 20 watches is shown in the table, not hidden.
         result = json.loads(out.stdout)
     finally:
         others.terminate()
         others.wait()
     row(f"idle CPU over 10 s: ticker, {result['watched']} watched, 200 other windows",
-        result["cpu_percent"], "% core", target="< 1 %", met=result["cpu_percent"] < 1)
+        result["cpu_percent"], "% core", target="< 1 %, 20 watched",
+        met=result["cpu_percent"] < 1 and result["watched"] == 20)
 
 
 def big_list(path, entries):
