@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr qsizetype kCrcBytes = 64 * 1024 * 1024;
+constexpr qsizetype kCrcBytes = 256 * 1024 * 1024;
 
 const QByteArray& RandomBytes()
 {

@@ -1,6 +1,7 @@
 // Long operations of the main window: the catalogue refresh, the install,
 // and the timers that animate and end them.
 #include "app/CZendrelDlg.h"
+#include "app/ListShownExit.h"
 #include "catalogue/Config.h"
 #include "catalogue/FavoritesFile.h"
 #include "catalogue/FileCrc32.h"
@@ -155,6 +156,7 @@ void CZendrelDlg::OnListDownloadDone(refresh::ListResult result)
     EnableControls();
     listLoading_ = false;
     FillList();
+    ExitIfListShownFirstTime(list_->viewport());
     if (!result.message.isEmpty())
         SetInfoText(result.message);
     timers_->Set(refresh::kRefreshTimer, refresh::kRefreshPeriodMs);

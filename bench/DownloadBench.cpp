@@ -1,0 +1,47 @@
+// One installer download through platform::DownloadToFile, for bench/run to
+// compare with the curl command line: prints seconds, bytes and the peak
+// resident memory (kB) before and after the transfer as one JSON line.
+#include "platform/Download.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long PeakResidentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: bench_download URL TARGET\n");
+        return 2;
+    }
+    const QString url = QString::fromLocal8Bit(argv[1]);
+    const QString target = QString::fromLocal8Bit(argv[2]);
+    // A tiny transfer first, so libcurl's one-time set-up is not counted as growth.
+    platform::DownloadToFile(url + QStringLiteral(".absent"), target + QStringLiteral(".warm"),
+                             nullptr);
+    const long before = PeakResidentKb();
+    QElapsedTimer timer;
+    timer.start();
+    const long result = platform::DownloadToFile(url, target, nullptr);
+    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+    std::printf("{\"result\": %ld, \"seconds\": %.6f, \"bytes\": %lld, \"peak_kb_before\": %ld, "
+                "\"peak_kb_after\": %ld}\n",
+                result, seconds, static_cast<long long>(QFileInfo(target).size()), before,
+                PeakResidentKb());
+    return result == platform::kSOk ? 0 : 1;
+}

@@ -1,0 +1,92 @@
+// The main window left alone for ten seconds on the X server of $DISPLAY:
+// the news strip scrolling the schedule from $ZENDREL_SERVER, twenty
+// launched quibbits watched, and whatever other windows the caller opened.
+// Prints the process's CPU time over that span as a share of one core.
+#include "app/CZendrelDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kWatched = 20;
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+void RunEventsFor(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Installs the first twenty quibbits as files, then launches each through
+// the window with a starter that starts nothing, so each is watched.
+int WatchTwenty(CZendrelDlg& dialog, const QString& installDir)
+{
+    const EntrySequence catalogue = dialog.Catalogue();
+    for (int i = 0; i < kWatched && i < static_cast<int>(catalogue.size()); ++i)
+        WriteFile(installDir + u'/' + catalogue[i].title + u'/' + catalogue[i].exeName, "quibbit");
+    dialog.RescanInstalled();
+    dialog.SetQuibbitStarter([](const platform::StartRequest&) { return platform::StartResult{}; });
+    auto* list = dialog.findChild<QTableView*>(QStringLiteral("1013"));
+    for (int i = 0; i < kWatched && i < static_cast<int>(catalogue.size()); ++i) {
+        list->selectRow(dialog.ListModel().FindRow(catalogue[i].gameName, catalogue[i].site));
+        QApplication::processEvents();
+        dialog.OnCommand(kLaunchCommand);
+        RunEventsFor(100);
+    }
+    return static_cast<int>(dialog.RunWatches().Groups().size());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir home;
+    const QString installDir = home.filePath(QStringLiteral("Quibbits"));
+    qputenv("ZENDREL_HOME", home.path().toLocal8Bit());
+    WriteFile(home.filePath(QStringLiteral("Zendrel.ini")),
+              "[GENERAL]\r\nInstallDir:=" + installDir.toUtf8() +
+                  "\r\n[SOUND]\r\nPlaySoundOnStart:=0\r\n");
+    CZendrelDlg dialog;
+    dialog.OnInitDialog();
+    dialog.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (dialog.ListLoading() && waited.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const int watched = WatchTwenty(dialog, installDir);
+    RunEventsFor(2000); // let the launches' workers end
+    const double before = CpuSeconds();
+    QElapsedTimer span;
+    span.start();
+    RunEventsFor(10000);
+    const double used = CpuSeconds() - before;
+    const double percent = 100.0 * used / (double(span.nsecsElapsed()) / 1e9);
+    std::printf("{\"cpu_percent\": %.4f, \"watched\": %d, \"entries\": %lld}\n", percent, watched,
+                static_cast<long long>(dialog.Catalogue().size()));
+    return watched == kWatched ? 0 : 1;
+}
