@@ -112,6 +112,8 @@ void RunScan(benchmark::State& state, ScanFunction scan)
     for (auto _ : state) {
         state.PauseTiming();
         EntrySequence catalogue = inst.catalogue;
+        // A fresh copy, as a freshly read list is: not shared with the original.
+        catalogue.detach();
         EntrySequence favorites;
         refresh::NewestRelease newest;
         state.ResumeTiming();

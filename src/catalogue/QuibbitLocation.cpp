@@ -31,11 +31,11 @@ FolderListings::FolderListings(const QStringList& bases)
     }
 }
 
-bool FolderListings::MayHold(qsizetype index, const QString& name) const
+bool FolderListings::MayHold(qsizetype index, const QByteArray& encodedName) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= names_.size() || !names_[index])
         return true;
-    return names_[index]->contains(QFile::encodeName(name));
+    return names_[index]->contains(encodedName);
 }
 
 QString FindExecutable(const QStringList& bases, const QString& title, const QString& exeName,
@@ -43,10 +43,11 @@ QString FindExecutable(const QStringList& bases, const QString& title, const QSt
 {
     if (!platform::IsSafeFileName(title) || !platform::IsSafeFileName(exeName))
         return QString();
+    const QByteArray encodedTitle = listings ? QFile::encodeName(title) : QByteArray();
     for (qsizetype i = 0; i < bases.size(); ++i) {
         const QString& base = bases[i];
         // An unset folder names no place; it must not turn into the root.
-        if (base.isEmpty() || (listings && !listings->MayHold(i, title)))
+        if (base.isEmpty() || (listings && !listings->MayHold(i, encodedTitle)))
             continue;
         const QString candidate = platform::JoinPath(base, title, exeName);
         if (QFileInfo(candidate).isFile())

@@ -18,8 +18,9 @@ QStringList ExecutableSearchBases(const QString& prevInstallDir, const QString& 
 class FolderListings {
 public:
     explicit FolderListings(const QStringList& bases);
-    // False only when base `index` was listed and holds no entry `name`.
-    bool MayHold(qsizetype index, const QString& name) const;
+    // False only when base `index` was listed and holds no entry `name`
+    // (in the file system's encoding).
+    bool MayHold(qsizetype index, const QByteArray& encodedName) const;
 
 private:
     std::vector<std::optional<QSet<QByteArray>>> names_;

@@ -66,6 +66,9 @@ void CopyToFavorites(const CatalogueEntry& entry, EntrySequence& favorites)
 void ScanInstalled(EntrySequence& catalogue, EntrySequence& favorites, const SearchBases& bases,
                    NewestRelease& newest, const platform::Clock& clock)
 {
+    // One instant for the whole pass, in UTC: reading the local clock costs
+    // a look at the time-zone file each time.
+    const platform::ManualClock passClock(clock.Now().toUTC(), clock.Tick());
     // Each base is listed once for the whole pass.
     const QStringList ordered = bases.Ordered();
     const FolderListings listings(ordered);
@@ -77,7 +80,7 @@ void ScanInstalled(EntrySequence& catalogue, EntrySequence& favorites, const Sea
         // Status and installed do not change after the last point that copies
         // them, so one copy at the end leaves the favourites as copying at
         // every point would.
-        const bool copy = DeriveStatusAndNotes(entry, newest, clock);
+        const bool copy = DeriveStatusAndNotes(entry, newest, passClock);
         if (found || copy)
             CopyToFavorites(entry, favorites);
     }

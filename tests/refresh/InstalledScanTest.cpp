@@ -335,12 +335,12 @@ TEST(FolderListingsTest, SparesOnlyLookupsInListedBasesWithoutTheName)
     ASSERT_TRUE(QDir().mkpath(root.File(QStringLiteral("b"))));
     const FolderListings listings({root.File(QStringLiteral("a")), root.File(QStringLiteral("b")),
                                    root.File(QStringLiteral("missing")), QString()});
-    EXPECT_TRUE(listings.MayHold(0, QStringLiteral("Chess")));
-    EXPECT_FALSE(listings.MayHold(0, QStringLiteral("chess"))) << "names compare exactly";
-    EXPECT_FALSE(listings.MayHold(1, QStringLiteral("Chess")));
-    EXPECT_TRUE(listings.MayHold(2, QStringLiteral("Chess"))) << "not listed: asked as before";
-    EXPECT_TRUE(listings.MayHold(3, QStringLiteral("Chess")));
-    EXPECT_TRUE(listings.MayHold(9, QStringLiteral("Chess"))) << "no such base";
+    EXPECT_TRUE(listings.MayHold(0, "Chess"));
+    EXPECT_FALSE(listings.MayHold(0, "chess")) << "names compare exactly";
+    EXPECT_FALSE(listings.MayHold(1, "Chess"));
+    EXPECT_TRUE(listings.MayHold(2, "Chess")) << "not listed: asked as before";
+    EXPECT_TRUE(listings.MayHold(3, "Chess"));
+    EXPECT_TRUE(listings.MayHold(9, "Chess")) << "no such base";
 }
 
 TEST_F(InstalledScanTest, CopiesStatusAndInstalledToMatchingFavourites)
