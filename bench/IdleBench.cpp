@@ -3,6 +3,7 @@
 // launched quibbits watched, and whatever other windows the caller opened.
 // Prints the process's CPU time over that span as a share of one core.
 #include "app/CZendrelDlg.h"
+#include "operations/QuibbitWindowTables.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -43,11 +46,22 @@ void WriteFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Installs the first twenty quibbits as files, then launches each through
-// the window with a starter that starts nothing, so each is watched.
-int WatchTwenty(CZendrelDlg& dialog, const QString& installDir)
+// Installs the first twenty quibbits as files and shows a window for each
+// as the quibbit would title it, then launches each through the main window
+// with a starter that starts nothing: the watch finds those windows and keeps
+// watching.
+int WatchTwenty(CZendrelDlg& dialog, const QString& installDir,
+                std::vector<std::unique_ptr<QWidget>>& quibbitWindows)
 {
     const EntrySequence catalogue = dialog.Catalogue();
+    for (int i = 0; i < kWatched && i < static_cast<int>(catalogue.size()); ++i) {
+        auto window = std::make_unique<QWidget>();
+        window->setWindowTitle(operations::WatchKeyFor(catalogue[i].title) + QStringLiteral(" - ") +
+                               catalogue[i].site);
+        window->resize(200, 120);
+        window->show();
+        quibbitWindows.push_back(std::move(window));
+    }
     for (int i = 0; i < kWatched && i < static_cast<int>(catalogue.size()); ++i)
         WriteFile(installDir + u'/' + catalogue[i].title + u'/' + catalogue[i].exeName, "quibbit");
     dialog.RescanInstalled();
@@ -80,7 +94,8 @@ int main(int argc, char** argv)
     waited.start();
     while (dialog.ListLoading() && waited.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
-    const int watched = WatchTwenty(dialog, installDir);
+    std::vector<std::unique_ptr<QWidget>> quibbitWindows;
+    const int watched = WatchTwenty(dialog, installDir, quibbitWindows);
     RunEventsFor(2000); // let the launches' workers end
     const double before = CpuSeconds();
     QElapsedTimer span;
