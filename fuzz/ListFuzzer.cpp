@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every line gives at most one entry; CR, LF and NUL end lines.
     if (entries.size() > bytes.count('\n') + bytes.count('\r') + bytes.count('\0') + 1)
         __builtin_trap();
-    for (const QByteArrayView line : {bytes.first(std::min<qsizetype>(bytes.size(), 4096))})
-        SplitListLine(line);
+    SplitListLine(bytes.first(std::min<qsizetype>(bytes.size(), 4096)));
     return 0;
 }

@@ -249,7 +249,7 @@ void CZendrelDlg::OnInstall()
         folder = platform::FolderPart(platform::FolderPart(entry->installedPath));
         installWatch_.updatingInstalled = true;
         std::uint32_t crc = 0;
-        installWatch_.preUpdateCrc = FileCrc32(entry->installedPath, crc) == 0 ? crc : 0;
+        installWatch_.preUpdateCrc = CachedFileCrc32(entry->installedPath, crc) == 0 ? crc : 0;
         job.runInstaller = Crc32Text(installWatch_.preUpdateCrc) != entry->checksum;
     } else {
         installWatch_.updatingInstalled = false;

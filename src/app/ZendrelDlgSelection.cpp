@@ -1,5 +1,6 @@
 // The selected row: which action button it offers, and the favourite button.
 #include "app/CZendrelDlg.h"
+#include "operations/InstallThread.h"
 #include "catalogue/Config.h"
 #include "catalogue/FavoritesFile.h"
 #include "mainlist/FavoriteEdits.h"
@@ -28,7 +29,7 @@ void CZendrelDlg::OnListSelectionChanged()
         ApplyVerdict(entry, verdict);
         // While an install still runs, its progress line stays in view; the
         // notes come back once this check has seen it end.
-        const bool installing = timers_->IsArmed(104);
+        const bool installing = timers_->IsArmed(operations::kInstallAnimTimer);
         if (!installing && !KeepsInfoText(InfoText(), updateAllRunning_)) {
             ShowControl(1039, false);
             SetInfoText(NotesToShow(entry));

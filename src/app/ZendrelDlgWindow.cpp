@@ -197,8 +197,9 @@ void CZendrelDlg::OnDestroy()
     destroyed_ = true;
     // Workers still running find the window gone and stop reaching it.
     requests_->Detach();
-    for (int id : {103, 104, kTrayHideTimer, kRunWatchTimer, 108, 109, 110, kUpdateAllTimer,
-                   kUninstallWatchTimer, kTopmostOffTimer})
+    for (int id : {operations::kDownloadAnimTimer, operations::kInstallAnimTimer, kTrayHideTimer,
+                   kRunWatchTimer, operations::kInstallTimeoutTimer, operations::kInstallFailTimer,
+                   refresh::kRefreshTimer, kUpdateAllTimer, kUninstallWatchTimer, kTopmostOffTimer})
         timers_->Kill(id);
     // Whether or not it is shown.
     if (trayIcon_)
@@ -210,7 +211,9 @@ void CZendrelDlg::OnDestroy()
 
 void CZendrelDlg::StartTicker()
 {
-    TickerKeys().append(QByteArrayLiteral("ZENDRELMAIN"));
+    // Once per process, however many main windows start.
+    if (!TickerKeys().contains(QByteArrayLiteral("ZENDRELMAIN")))
+        TickerKeys().append(QByteArrayLiteral("ZENDRELMAIN"));
     // CTRL held while the program starts switches the news off for this run.
     const auto ctrlHeld = [] {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);

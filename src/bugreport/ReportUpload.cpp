@@ -1,5 +1,6 @@
 #include "bugreport/ReportUpload.h"
 
+#include "bugreport/ReportPng.h"
 #include "platform/CurlSetup.h"
 #include "platform/Periods.h"
 #include "platform/ServerAddresses.h"
@@ -11,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <curl/curl.h>
-#include <mutex>
 #include <sys/stat.h>
 
 namespace bugreport {
@@ -22,7 +22,6 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kDefaultStallMs = 30000;
 constexpr int kMaxPollMs = 1000;
 constexpr std::size_t kChunkBytes = 1024;
-constexpr std::int64_t kProgressMax = 8192;
 
 QString NoInternetText()
 {
@@ -221,7 +220,7 @@ size_t Upload::OnRead(char* buffer, size_t size, size_t count, void* self)
     upload->sent_ += static_cast<std::int64_t>(got);
     if (upload->size_ > 0) {
         const std::int64_t sent = std::min(upload->sent_, upload->size_);
-        upload->Progress(static_cast<int>(sent * kProgressMax / upload->size_));
+        upload->Progress(static_cast<int>(sent * std::int64_t{kProgressMax} / upload->size_));
     }
     return got;
 }

@@ -20,7 +20,6 @@ public:
     bool Run(const std::function<void()>& request);
     // Window thread: no request runs after this returns.
     void Detach();
-    bool Attached() const { return attached_.load(); }
 
 private:
     explicit WindowRequests(QObject* context)

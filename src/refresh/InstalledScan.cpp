@@ -29,11 +29,6 @@ QStringList SearchBases::Ordered() const
     return list;
 }
 
-QString LocateExecutable(const CatalogueEntry& entry, const SearchBases& bases)
-{
-    return FindExecutable(bases.Ordered(), entry.title, entry.exeName);
-}
-
 void ApplyInstalledCheck(CatalogueEntry& entry, const QString& path)
 {
     if (entry.installedPath.isEmpty())

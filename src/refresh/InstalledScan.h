@@ -24,11 +24,6 @@ struct SearchBases {
     QStringList Ordered() const;
 };
 
-// The executable's path under the first base that holds it as a regular file
-// (or a link to one); empty when none does. A title or exeName that is not a
-// plain file name is never looked up.
-QString LocateExecutable(const CatalogueEntry& entry, const SearchBases& bases);
-
 // Marks an entry found at `path` installed and compares its executable's CRC
 // with the catalogue's checksum. An executable that cannot be read leaves the
 // update state and status as they were.

@@ -20,20 +20,25 @@ void InitSkinResources()
     InitResourcesOnce();
 }
 
-QPixmap SkinPicture(int id, qreal devicePixelRatio)
+QPixmap ResourcePicture(QStringView folder, int id, qreal devicePixelRatio)
 {
     InitResourcesOnce();
-    const bool large = devicePixelRatio > 1.0;
-    const int key = id * 2 + (large ? 1 : 0);
-    static QHash<int, QPixmap> cache;
-    if (auto it = cache.constFind(key); it != cache.constEnd())
-        return *it;
-    const QString base = QStringLiteral(":/skin/%1").arg(id);
+    const QString base = QStringLiteral(":/%1/%2").arg(folder).arg(id);
     QPixmap picture;
-    if (large && picture.load(base + QStringLiteral("@2x.png")))
+    if (devicePixelRatio > 1.0 && picture.load(base + QStringLiteral("@2x.png")))
         picture.setDevicePixelRatio(2.0);
     else
         picture.load(base + QStringLiteral(".png"));
+    return picture;
+}
+
+QPixmap SkinPicture(int id, qreal devicePixelRatio)
+{
+    const int key = id * 2 + (devicePixelRatio > 1.0 ? 1 : 0);
+    static QHash<int, QPixmap> cache;
+    if (auto it = cache.constFind(key); it != cache.constEnd())
+        return *it;
+    const QPixmap picture = ResourcePicture(u"skin", id, devicePixelRatio);
     cache.insert(key, picture);
     return picture;
 }

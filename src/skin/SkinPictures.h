@@ -6,6 +6,9 @@
 // device pixel ratio above 1 the 2x artwork is used, so pictures stay sharp.
 // A missing picture gives a null pixmap.
 QPixmap SkinPicture(int id, qreal devicePixelRatio = 1.0);
+// Picture `id` of a resource folder (":/<folder>/<id>.png"), the 2x artwork
+// on scaled screens so it stays sharp. Not cached.
+QPixmap ResourcePicture(QStringView folder, int id, qreal devicePixelRatio = 1.0);
 
 // The application icon in every size the artwork provides.
 class QIcon;

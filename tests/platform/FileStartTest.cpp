@@ -139,6 +139,29 @@ private:
     int saved_[3] = {-1, -1, -1};
 };
 
+TEST_F(FileStartTest, TheProgramSeesTheNameItWasGiven)
+{
+    // The first word of the child's own command line.
+    const QString script = QStringLiteral("tr '\\000' '\\n' </proc/$$/cmdline | head -n 1 "
+                                          "> \"$1.part\" && mv \"$1.part\" \"$1\"");
+    const struct {
+        const char* name;
+        QString programName;
+        QByteArray seen;
+    } cases[] = {
+        {"a name of its own", QStringLiteral("Setup.exe"), "Setup.exe\n"},
+        {"none: the program's path", QString(), "/bin/sh\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = dir.File(QString::fromLatin1(c.name));
+        platform::StartRequest request = Shell(script, {out});
+        request.programName = c.programName;
+        ASSERT_TRUE(platform::StartDetached(request).ok());
+        EXPECT_EQ(WaitForFile(out), std::optional<QByteArray>(c.seen));
+    }
+}
+
 TEST_F(FileStartTest, StandardStreamsAreDevNull)
 {
     const QString out = dir.File(QStringLiteral("streams"));

@@ -109,6 +109,9 @@ TEST_F(VersionCheckTest, HugeVersionFileIsReadOnlyAsFarAsItsFirstLine)
     huge.clear();
     EXPECT_EQ(Check(Url()), 0);
     EXPECT_TRUE(Names(home_.Path()).isEmpty());
+    // An endless file: both readings stop on their own.
+    EXPECT_EQ(updater::CompareFirstLine(QStringLiteral("/dev/zero"), "3.3"), 0);
+    EXPECT_TRUE(updater::SetupChecksum(QStringLiteral("/dev/zero")).isEmpty());
 }
 
 TEST_F(VersionCheckTest, ChecksAtOnceInOneFolderKeepApart)

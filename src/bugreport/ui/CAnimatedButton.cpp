@@ -6,28 +6,11 @@
 #include <QPainter>
 #include <QTimer>
 
-namespace {
-
-// The 2x artwork on scaled screens, so the words stay sharp.
-QPixmap ReportPicture(int number, qreal devicePixelRatio)
-{
-    InitSkinResources();
-    const QString base = QStringLiteral(":/bugreport/%1").arg(number);
-    QPixmap picture;
-    if (devicePixelRatio > 1.0 && picture.load(base + QStringLiteral("@2x.png")))
-        picture.setDevicePixelRatio(2.0);
-    else
-        picture.load(base + QStringLiteral(".png"));
-    return picture;
-}
-
-} // namespace
-
 CAnimatedButton::CAnimatedButton(QWidget* owner, int x, int y, int normal, int hover, int pressed)
     : QWidget(owner)
-    , pictures_{ReportPicture(normal, owner->devicePixelRatioF()),
-                ReportPicture(hover, owner->devicePixelRatioF()),
-                ReportPicture(pressed, owner->devicePixelRatioF())}
+    , pictures_{ResourcePicture(u"bugreport", normal, owner->devicePixelRatioF()),
+                ResourcePicture(u"bugreport", hover, owner->devicePixelRatioF()),
+                ResourcePicture(u"bugreport", pressed, owner->devicePixelRatioF())}
 {
     setFocusPolicy(Qt::NoFocus);
     setMouseTracking(true);

@@ -1,6 +1,7 @@
 #include "bugreport/ui/CSendDlg.h"
 
 #include "bugreport/DesktopCopy.h"
+#include "bugreport/ReportPng.h"
 #include "bugreport/ReportText.h"
 #include "bugreport/ui/CAnimatedButton.h"
 
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr QSize kClientSize(399, 589);
-constexpr int kProgressMax = 8192;
 
 std::function<void(CSendDlg&)>& CreationHook()
 {
@@ -111,7 +111,7 @@ void CSendDlg::CreateControls()
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setGeometry(11, 525, 378, 26);
-    progress_->setRange(0, kProgressMax);
+    progress_->setRange(0, bugreport::kProgressMax);
     progress_->setTextVisible(false);
     progress_->hide();
 
