@@ -116,6 +116,11 @@ QString Upload::Run(const UploadTarget& target)
     curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
     curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
     curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    // Over TLS 1.3 a server's session tickets may sit unread on the data
+    // connection; closing it then resets it and the server loses the report's
+    // tail while the transfer still counts as complete. TLS 1.2 has no such tickets.
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
     if (!caFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);

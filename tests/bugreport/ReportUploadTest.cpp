@@ -1,6 +1,7 @@
 #include "bugreport/ReportUpload.h"
 
 #include "FtpServer.h"
+#include "ServerProcess.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -150,6 +151,58 @@ TEST_F(UploadTest, SilentServerGivesUpAfterTheStallPeriod)
     EXPECT_GE(elapsed, 900);
     EXPECT_LT(elapsed, 8000);
     EXPECT_TRUE(QFile::exists(local));
+}
+
+// Reports go over TLS when the server offers it, and only to a server whose
+// certificate is trusted: the password never goes to an impostor.
+class TlsUploadTest : public UploadTest {
+protected:
+    void SetUp() override
+    {
+        cert_ = testsupport::MakeTestCertificate(keys_.Path());
+        ASSERT_TRUE(cert_.error.isEmpty()) << cert_.error.toStdString();
+        port_ = server_.StartTls(remote_.Path(), kUser, kPassword, cert_.certFile, cert_.keyFile);
+        ASSERT_GT(port_, 0);
+    }
+    void TearDown() override { qunsetenv("ZENDREL_CA_FILE"); }
+
+    QString ServerLog() const
+    {
+        return QString::fromLatin1(remote_.Read(QStringLiteral(".ftps-log")));
+    }
+
+    TempFolder keys_;
+    testsupport::TestCertificate cert_;
+    int port_ = 0;
+};
+
+TEST_F(TlsUploadTest, TrustedServerGetsTheReportOverTls)
+{
+    qputenv("ZENDREL_CA_FILE", QFile::encodeName(cert_.certFile));
+    const QString local = WriteReport(1024 * 1024 + 3);
+    const UploadResult result = Send(local, port_);
+    EXPECT_TRUE(result.ok) << result.text.toStdString() << "\n" << ServerLog().toStdString();
+    EXPECT_EQ(result.text, QStringLiteral("All done!"));
+    EXPECT_TRUE(remote_.Read(QStringLiteral("me@x.org120000^App_x.png")) == report_)
+        << remote_.Read(QStringLiteral("me@x.org120000^App_x.png")).size() << " of "
+        << report_.size();
+    const QString log = ServerLog();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("AUTH plain\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("PASS tls\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("STORED me@x.org120000^App_x.png")))
+        << log.toStdString();
+    EXPECT_FALSE(QFile::exists(local));
+}
+
+TEST_F(TlsUploadTest, UntrustedCertificateSendsNoPassword)
+{
+    qunsetenv("ZENDREL_CA_FILE");
+    const QString local = WriteReport(5000);
+    const UploadResult result = Send(local, port_);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.text, QStringLiteral("Unable to connect to the remote server!"));
+    EXPECT_FALSE(ServerLog().contains(QStringLiteral("PASS"))) << ServerLog().toStdString();
+    EXPECT_TRUE(folder_.Read(QStringLiteral("screenshot.png")) == report_);
 }
 
 } // namespace

@@ -49,10 +49,22 @@ int FtpServer::Start(const QString& root, const QString& user, const QString& pa
     }
     script_ = script.fileName();
     script.close();
+    return Launch(script_, {root, user, password, permissions});
+}
+
+int FtpServer::StartTls(const QString& root, const QString& user, const QString& password,
+                        const QString& certFile, const QString& keyFile)
+{
+    const QString script = qEnvironmentVariable("ZENDREL_SOURCE_DIR") +
+                           QStringLiteral("/tests/support/ftps_server.py");
+    return Launch(script, {root, user, password, certFile, keyFile});
+}
+
+int FtpServer::Launch(const QString& script, const QStringList& arguments)
+{
     process_.setProcessChannelMode(QProcess::SeparateChannels);
     // Debian's interpreter: another python3 on PATH may not see pyftpdlib.
-    process_.start(QStringLiteral("/usr/bin/python3"),
-                   {script_, root, user, password, permissions});
+    process_.start(QStringLiteral("/usr/bin/python3"), QStringList{script} + arguments);
     QElapsedTimer timer;
     timer.start();
     QByteArray out;

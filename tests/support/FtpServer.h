@@ -5,8 +5,9 @@
 
 namespace testsupport {
 
-// pyftpdlib (Debian's python3) serving one folder to one user on 127.0.0.1,
-// on a port the kernel picks. Stopped with the object.
+// An FTP server serving one folder to one user on 127.0.0.1, on a port the
+// kernel picks: pyftpdlib (Debian's python3), or with StartTls our own small
+// server that insists on TLS. Stopped with the object.
 class FtpServer {
 public:
     FtpServer() = default;
@@ -17,10 +18,16 @@ public:
     // `permissions` in pyftpdlib's letters ("elradfmw": everything). The port, or 0.
     int Start(const QString& root, const QString& user, const QString& password,
               const QString& permissions = QStringLiteral("elradfmw"));
+    // A server that refuses everything but explicit TLS on both connections
+    // and only stores files; it logs each command to <root>/.ftps-log.
+    int StartTls(const QString& root, const QString& user, const QString& password,
+                 const QString& certFile, const QString& keyFile);
     void Stop();
     int Port() const { return port_; }
 
 private:
+    int Launch(const QString& script, const QStringList& arguments);
+
     QProcess process_;
     QString script_;
     int port_ = 0;
