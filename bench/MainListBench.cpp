@@ -40,8 +40,9 @@ void Keystroke(benchmark::State& state, const QString& searchText)
     MainListModel model;
     int shown = 0;
     for (auto _ : state) {
-        std::optional<ListRows> rows = RowsForTab(kTabGetMore, catalogue, favorites, searchText);
-        model.Fill(std::move(*rows));
+        const std::optional<TabEntries> refill =
+            EntriesForTab(kTabGetMore, catalogue, favorites, searchText);
+        model.Fill(*refill->source, refill->entries);
         shown = model.rowCount();
         benchmark::DoNotOptimize(shown);
     }
@@ -71,7 +72,10 @@ void PlaceholderRefill(benchmark::State& state)
 void HeaderClickByName(benchmark::State& state)
 {
     MainListModel model;
-    model.Fill(*RowsForTab(kTabGetMore, Catalogue(), {}, QString()));
+    const EntrySequence favorites;
+    const std::optional<TabEntries> refill =
+        EntriesForTab(kTabGetMore, Catalogue(), favorites, QString());
+    model.Fill(*refill->source, refill->entries);
     for (auto _ : state)
         model.OnHeaderClick(kGameColumn);
     state.counters["rows"] = model.rowCount();

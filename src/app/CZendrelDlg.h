@@ -236,8 +236,8 @@ private:
     bool favoritesUnsaved_ = false; // the last write failed
     QString infoText_;
     std::shared_ptr<operations::WindowRequests> requests_;
-    EntrySequence rawCatalogue_; // the list as last read, before the scan
-    bool refreshAgain_ = false;  // a refresh was asked for while one ran
+    QByteArray rawList_;        // the list file as last read: rescans parse it again
+    bool refreshAgain_ = false; // a refresh was asked for while one ran
     operations::CaptionAnimation downloadAnimation_{QStringLiteral("Downloading")};
     operations::CaptionAnimation installAnimation_{QStringLiteral("Installing")};
     std::function<QString()> folderPicker_;

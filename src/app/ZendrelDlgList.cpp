@@ -38,9 +38,12 @@ void CZendrelDlg::FillList()
             currentTab_ = tab;
             ResetSearch();
         }
-        if (std::optional<ListRows> rows = RowsForTab(tab, catalogue_, favorites_, searchText_)) {
-            const bool empty = rows->empty();
-            model_.Fill(std::move(*rows)); // sorts as every refill ends
+        if (const std::optional<TabEntries> shown =
+                EntriesForTab(tab, catalogue_, favorites_, searchText_)) {
+            const bool empty = shown->entries.empty();
+            // The rows refer to catalogue_ or favorites_, both refilled after
+            // every change that moves their entries.
+            model_.Fill(*shown->source, shown->entries); // sorts as every refill ends
             filled = true;
             if (tab == kTabFavorites) {
                 ShowControl(1031, false);

@@ -121,7 +121,7 @@ void CZendrelDlg::StartListDownload()
     job.listUrl = platform::ServerBase() + QStringLiteral("/appdata/zendrel.gnames.txt");
     job.listFile = platform::ProgramFilePath(QString::fromLatin1(kListFileName));
     job.favoritesFile = FavoritesFilePath();
-    job.rawCatalogue = rawCatalogue_;
+    job.rawList = rawList_;
     job.favorites = favorites_;
     job.keepFavorites = favoritesUnsaved_;
     job.searchBases = refresh::SearchBases::FromSettings(settings);
@@ -147,7 +147,7 @@ void CZendrelDlg::StartListDownload()
 
 void CZendrelDlg::OnListDownloadDone(refresh::ListResult result)
 {
-    rawCatalogue_ = std::move(result.rawCatalogue);
+    rawList_ = std::move(result.rawList);
     catalogue_ = std::move(result.catalogue);
     favorites_ = std::move(result.favorites);
     if (result.favoritesRead)
@@ -170,7 +170,7 @@ void CZendrelDlg::ScanInstalled(bool refill)
 {
     const Settings settings = ProcessSettings().Get();
     refresh::NewestRelease newest = refresh::NewestRelease::FromSettings(settings);
-    catalogue_ = rawCatalogue_;
+    catalogue_ = ParseListText(rawList_);
     refresh::ScanInstalled(catalogue_, favorites_, refresh::SearchBases::FromSettings(settings),
                            newest, platform::DefaultClock());
     ApplyNewestRelease(newest);
@@ -194,7 +194,9 @@ void CZendrelDlg::RescanInstalled()
 {
     ShowSearching();
     DisableControls();
-    LoadListFile(platform::ProgramFilePath(QString::fromLatin1(kListFileName)), rawCatalogue_);
+    if (std::optional<QByteArray> list =
+            ReadListFile(platform::ProgramFilePath(QString::fromLatin1(kListFileName))))
+        rawList_ = std::move(*list);
     ScanInstalled(true);
     EnableControls();
 }

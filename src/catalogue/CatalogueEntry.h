@@ -7,8 +7,13 @@
 // program learns about it on this computer. Copied by value; identified by
 // (gameName, site), compared exactly.
 struct CatalogueEntry {
+    // What every refill of the list reads comes first, close together.
     QString gameName;
     QString site;
+    QString status;
+    bool installed = false;
+    bool updateAvailable = false;
+
     QString title;
     QString exeName;
     QString setupName;
@@ -16,14 +21,11 @@ struct CatalogueEntry {
     QString uninstallerPath;
     QString notes;
     QString updateNotes;
-    QString status;
     QString baseStatus;
     QString checksum;
     QString releaseDate;
     // The installer's SHA-256 (lower-case hex) when the list gives one.
     QString installerSha256;
-    bool installed = false;
-    bool updateAvailable = false;
 
     bool SameQuibbit(const QString& game, const QString& gameSite) const
     {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -16,41 +17,74 @@ bool IsLineEnd(char c)
     return c == '\r' || c == '\n' || c == '\0';
 }
 
-void SetField(CatalogueEntry& e, int index, QByteArrayView bytes)
-{
-    if (index == 8) {
-        if (const std::optional<QByteArray> digest = platform::ParseSha256Field(bytes))
-            e.installerSha256 = QString::fromLatin1(*digest);
-        return;
+// Texts that many entries repeat (sites, release dates) are decoded once per
+// parse and shared by the entries that carry them.
+class SharedTexts {
+public:
+    QString Text(QByteArrayView bytes)
+    {
+        auto known = texts_.constFind(bytes);
+        if (known == texts_.cend())
+            known = texts_.insert(bytes, platform::FromLocal8BitStrict(bytes));
+        return *known;
     }
-    QString text = platform::FromLocal8BitStrict(bytes);
+
+private:
+    QHash<QByteArrayView, QString> texts_; // the views point into the parsed bytes
+};
+
+void SetField(CatalogueEntry& e, int index, QByteArrayView bytes, SharedTexts& shared)
+{
     switch (index) {
     case 0:
-        e.gameName = std::move(text);
+        e.gameName = platform::FromLocal8BitStrict(bytes);
         break;
     case 1:
-        e.site = std::move(text);
+        e.site = shared.Text(bytes);
         break;
     case 2:
-        e.title = std::move(text);
+        e.title = platform::FromLocal8BitStrict(bytes);
         break;
     case 3:
-        e.exeName = std::move(text);
+        e.exeName = platform::FromLocal8BitStrict(bytes);
         break;
     case 4:
-        e.setupName = std::move(text);
+        e.setupName = platform::FromLocal8BitStrict(bytes);
         break;
     case 5:
-        e.checksum = std::move(text);
+        e.checksum = platform::FromLocal8BitStrict(bytes);
         break;
     case 6:
-        e.releaseDate = std::move(text);
+        e.releaseDate = shared.Text(bytes);
         break;
     case 7:
-        e.notes = text.replace(u'|', QStringLiteral("\r\n"));
+        e.notes = platform::FromLocal8BitStrict(bytes).replace(u'|', QStringLiteral("\r\n"));
+        break;
+    case 8:
+        if (const std::optional<QByteArray> digest = platform::ParseSha256Field(bytes))
+            e.installerSha256 = QString::fromLatin1(*digest);
         break;
     default:
         break;
+    }
+}
+
+// Calls f(line) for each non-empty line while it gives true.
+template <typename F> void ForEachLine(QByteArrayView bytes, F&& f)
+{
+    qsizetype pos = 0;
+    const qsizetype n = bytes.size();
+    while (pos < n) {
+        if (IsLineEnd(bytes[pos])) {
+            ++pos;
+            continue;
+        }
+        qsizetype end = pos;
+        while (end < n && !IsLineEnd(bytes[end]))
+            ++end;
+        if (!f(bytes.sliced(pos, end - pos)))
+            return;
+        pos = end;
     }
 }
 
@@ -86,33 +120,42 @@ QList<QByteArrayView> SplitListLine(QByteArrayView line)
 
 EntrySequence ParseListText(QByteArrayView bytes)
 {
+    // One allocation of the sequence instead of growing it entry by entry.
+    qsizetype lines = 0;
+    ForEachLine(bytes, [&](QByteArrayView) { return ++lines > 0; });
     EntrySequence entries;
-    qsizetype pos = 0;
-    const qsizetype n = bytes.size();
-    while (pos < n) {
-        if (IsLineEnd(bytes[pos])) {
-            ++pos;
-            continue;
-        }
-        qsizetype end = pos;
-        while (end < n && !IsLineEnd(bytes[end]))
-            ++end;
+    entries.reserve(lines);
+    SharedTexts shared;
+    ForEachLine(bytes, [&](QByteArrayView line) {
         CatalogueEntry entry;
-        const int fields = ForEachField(bytes.sliced(pos, end - pos), kUsedFields,
-                                        [&](int i, QByteArrayView f) { SetField(entry, i, f); });
+        const int fields = ForEachField(
+            line, kUsedFields, [&](int i, QByteArrayView f) { SetField(entry, i, f, shared); });
         if (fields > 0)
             entries.append(std::move(entry));
-        pos = end;
-    }
+        return true;
+    });
     return entries;
 }
 
-bool LoadListFile(const QString& path, EntrySequence& target, QString* error)
+bool NamesAQuibbit(QByteArrayView bytes)
 {
-    auto fail = [&](const QString& why) {
+    bool found = false;
+    ForEachLine(bytes, [&](QByteArrayView line) {
+        QString texts[2];
+        ForEachField(line, 2,
+                     [&](int i, QByteArrayView f) { texts[i] = platform::FromLocal8BitStrict(f); });
+        found = !texts[0].isEmpty() && !texts[1].isEmpty();
+        return !found;
+    });
+    return found;
+}
+
+std::optional<QByteArray> ReadListFile(const QString& path, QString* error)
+{
+    auto fail = [&](const QString& why) -> std::optional<QByteArray> {
         if (error)
             *error = why;
-        return false;
+        return std::nullopt;
     };
     const QFileInfo info(path);
     if (!info.exists())
@@ -125,14 +168,36 @@ bool LoadListFile(const QString& path, EntrySequence& target, QString* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    // Read at most one byte past the limit: the file may grow after the check.
-    const QByteArray bytes = file.read(kMaxListFileSize + 1);
+    // Room for the file as it is now; it may still grow after the check, so
+    // reading goes on to at most one byte past the limit.
+    QByteArray bytes(info.size() + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > kMaxListFileSize)
+                break;
+            bytes.resize(std::min<qsizetype>(filled * 2, kMaxListFileSize + 1));
+        }
+        const qint64 got = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    bytes.truncate(filled);
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
     if (bytes.size() > kMaxListFileSize)
         return fail(QStringLiteral("File too large for a list file"));
-    target = ParseListText(bytes);
     if (error)
         error->clear();
+    return bytes;
+}
+
+bool LoadListFile(const QString& path, EntrySequence& target, QString* error)
+{
+    const std::optional<QByteArray> bytes = ReadListFile(path, error);
+    if (!bytes)
+        return false;
+    target = ParseListText(*bytes);
     return true;
 }

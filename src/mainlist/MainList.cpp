@@ -107,19 +107,34 @@ bool ShowsOnTab(int tab, const CatalogueEntry& entry)
     }
 }
 
-std::optional<ListRows> RowsForTab(int tab, const EntrySequence& catalogue,
-                                   const EntrySequence& favorites, const QString& searchText)
+std::optional<TabEntries> EntriesForTab(int tab, const EntrySequence& catalogue,
+                                        const EntrySequence& favorites, const QString& searchText)
 {
     if (tab < kTabGetMore || tab > kTabFavorites)
         return std::nullopt;
-    const EntrySequence& source = tab == kTabFavorites ? favorites : catalogue;
+    TabEntries shown;
+    shown.source = tab == kTabFavorites ? &favorites : &catalogue;
     const SearchFilter filter(searchText);
-    ListRows rows;
-    rows.reserve(static_cast<std::size_t>(source.size()));
-    for (const CatalogueEntry& entry : source) {
+    const int count = static_cast<int>(shown.source->size());
+    shown.entries.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const CatalogueEntry& entry = shown.source->at(i);
         if (ShowsOnTab(tab, entry) && filter.Passes(entry))
-            rows.push_back(RowOf(entry));
+            shown.entries.push_back(i);
     }
+    return shown;
+}
+
+std::optional<ListRows> RowsForTab(int tab, const EntrySequence& catalogue,
+                                   const EntrySequence& favorites, const QString& searchText)
+{
+    const std::optional<TabEntries> shown = EntriesForTab(tab, catalogue, favorites, searchText);
+    if (!shown)
+        return std::nullopt;
+    ListRows rows;
+    rows.reserve(shown->entries.size());
+    for (int i : shown->entries)
+        rows.push_back(RowOf(shown->source->at(i)));
     return rows;
 }
 
@@ -190,30 +205,8 @@ int CompareByColumn(int column, const ListRow& a, const ListRow& b, bool sortAsc
 
 void SortOrder(std::vector<int>& order, const ListRows& rows, int column, bool sortAscending)
 {
-    const auto at = [&rows](int i) -> const ListRow& { return rows[static_cast<std::size_t>(i)]; };
-    switch (column) {
-    case kGameColumn:
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return CompareByName(at(a), at(b), sortAscending) < 0;
-        });
-        break;
-    case kSiteColumn:
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return CompareBySite(at(a), at(b), sortAscending) < 0;
-        });
-        break;
-    case kStatusColumn: {
-        // Either way empty statuses go last in their present order, so only
-        // the rows with a status need comparing.
-        const auto withStatus = std::stable_partition(
-            order.begin(), order.end(), [&](int i) { return !at(i).status.isEmpty(); });
-        std::stable_sort(order.begin(), withStatus, [&](int a, int b) {
-            const int c = CompareTexts(at(a).status, at(b).status);
-            return sortAscending ? c > 0 : c < 0;
-        });
-        break;
-    }
-    default:
-        break;
-    }
+    SortOrderBy(order, column, sortAscending, [&rows](int row, int col) -> const QString& {
+        const ListRow& r = rows[static_cast<std::size_t>(row)];
+        return col == kGameColumn ? r.game : col == kSiteColumn ? r.site : r.status;
+    });
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -30,8 +31,8 @@ bool IsNoSearch(QStringView searchText);
 // Lower-cases the letters A to Z only; every other code unit stays.
 QString LowerAtoZ(QString text);
 
-// One row of the main list: the texts of its three columns. A row has no link
-// to its entry; commands find the entry again by game and site.
+// The texts of one row of the main list. Commands find the row's entry again
+// by game and site.
 struct ListRow {
     QString game;
     QString site;
@@ -67,9 +68,19 @@ bool PassesSearch(const CatalogueEntry& entry, const QString& searchText);
 // "Installed" (installed). Every entry of Favorites belongs on "Favorites".
 bool ShowsOnTab(int tab, const CatalogueEntry& entry);
 
-// The rows of a refill for `tab`, in sequence order, before sorting: tabs 0
-// and 1 draw from `catalogue`, tab 2 from `favorites`. Any other tab leaves
-// the rows untouched: nullopt.
+// What a refill for `tab` shows: the sequence it draws from (tabs 0 and 1
+// `catalogue`, tab 2 `favorites`) and the positions in it of the entries that
+// pass, in sequence order, before sorting.
+struct TabEntries {
+    const EntrySequence* source = nullptr;
+    std::vector<int> entries;
+};
+
+// Any other tab leaves the list untouched: nullopt.
+std::optional<TabEntries> EntriesForTab(int tab, const EntrySequence& catalogue,
+                                        const EntrySequence& favorites, const QString& searchText);
+
+// The same refill as row texts.
 std::optional<ListRows> RowsForTab(int tab, const EntrySequence& catalogue,
                                    const EntrySequence& favorites, const QString& searchText);
 
@@ -100,6 +111,34 @@ int CompareByStatus(const ListRow& a, const ListRow& b, bool sortAscending);
 // The comparison of `column` (0, 1 or 2); any other column compares equal.
 int CompareByColumn(int column, const ListRow& a, const ListRow& b, bool sortAscending);
 
-// Stable sort of `order` (indexes into `rows`) by `column`: rows that tie keep
-// their relative order.
+// Stable sort of `order` (a permutation of the row numbers) by `column`, the
+// cell texts given by `text(row, column)`: rows that tie keep their relative
+// order. Gives the order CompareByColumn gives.
+template <typename TextOf>
+void SortOrderBy(std::vector<int>& order, int column, bool sortAscending, const TextOf& text)
+{
+    if (column < kGameColumn || column > kStatusColumn)
+        return;
+    // The texts are read once, in row order, into one compact array: the
+    // comparisons then jump around that array, not the rows' storage.
+    std::vector<QStringView> keys(order.size());
+    for (std::size_t row = 0; row < keys.size(); ++row)
+        keys[row] = text(static_cast<int>(row), column);
+    const auto key = [&keys](int row) { return keys[static_cast<std::size_t>(row)]; };
+    auto sortEnd = order.end();
+    bool ascending = sortAscending;
+    if (column == kStatusColumn) {
+        // Either way empty statuses go last in their present order, so only
+        // the rows with a status need comparing; the flag reverses the rest.
+        sortEnd = std::stable_partition(order.begin(), order.end(),
+                                        [&](int row) { return !key(row).isEmpty(); });
+        ascending = !sortAscending;
+    }
+    std::stable_sort(order.begin(), sortEnd, [&](int a, int b) {
+        const int c = CompareTexts(key(a), key(b));
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
+// SortOrderBy over `rows`.
 void SortOrder(std::vector<int>& order, const ListRows& rows, int column, bool sortAscending);

@@ -21,7 +21,7 @@ QVariant MainListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return Shown(index.row()).Text(index.column());
+    return Text(Shown(index.row()), index.column());
 }
 
 QVariant MainListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -40,15 +40,44 @@ QVariant MainListModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-void MainListModel::Fill(ListRows rows)
+void MainListModel::Fill(const EntrySequence& source, const std::vector<int>& entries)
 {
     beginResetModel();
-    rows_ = std::move(rows);
-    order_.resize(rows_.size());
+    Reset(source, entries);
+    endResetModel();
+}
+
+void MainListModel::Fill(const ListRows& rows)
+{
+    EntrySequence own;
+    own.reserve(static_cast<qsizetype>(rows.size()));
+    for (const ListRow& row : rows) {
+        CatalogueEntry& entry = own.emplace_back();
+        entry.gameName = row.game;
+        entry.site = row.site;
+        entry.status = row.status;
+    }
+    std::vector<int> entries(rows.size());
+    std::iota(entries.begin(), entries.end(), 0);
+    beginResetModel();
+    own_ = std::move(own);
+    Reset(own_, entries);
+    endResetModel();
+}
+
+void MainListModel::Reset(const EntrySequence& source, const std::vector<int>& entries)
+{
+    if (&source != &own_)
+        own_.clear();
+    source_ = &source;
+    slots_.clear();
+    slots_.reserve(entries.size());
+    for (int entry : entries)
+        slots_.push_back(Slot{entry, source.at(entry).status});
+    order_.resize(slots_.size());
     std::iota(order_.begin(), order_.end(), 0);
     sortAscending_ = false;
-    SortOrder(order_, rows_, kStatusColumn, sortAscending_);
-    endResetModel();
+    SortByText(kStatusColumn);
 }
 
 void MainListModel::SortAfterRefill()
@@ -76,7 +105,7 @@ void MainListModel::SortByColumn(int column)
     for (const QModelIndex& index : before)
         sources.push_back(order_[static_cast<std::size_t>(index.row())]);
 
-    SortOrder(order_, rows_, column, sortAscending_);
+    SortByText(column);
 
     if (!before.isEmpty()) {
         std::vector<int> shownAt(order_.size());
@@ -93,25 +122,26 @@ void MainListModel::SortByColumn(int column)
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-const ListRow& MainListModel::Row(int row) const
+ListRow MainListModel::Row(int row) const
 {
-    return Shown(row);
+    const Slot& slot = Shown(row);
+    const CatalogueEntry& entry = EntryOf(slot);
+    return ListRow{entry.gameName, entry.site, slot.status};
 }
 
 ListRows MainListModel::Rows() const
 {
     ListRows shown;
     shown.reserve(order_.size());
-    for (int source : order_)
-        shown.push_back(rows_[static_cast<std::size_t>(source)]);
+    for (std::size_t row = 0; row < order_.size(); ++row)
+        shown.push_back(Row(static_cast<int>(row)));
     return shown;
 }
 
 int MainListModel::FindRow(const QString& game, const QString& site) const
 {
     for (std::size_t row = 0; row < order_.size(); ++row) {
-        const ListRow& r = rows_[static_cast<std::size_t>(order_[row])];
-        if (r.game == game && r.site == site)
+        if (EntryOf(Shown(static_cast<int>(row))).SameQuibbit(game, site))
             return static_cast<int>(row);
     }
     return -1;
@@ -121,20 +151,50 @@ int MainListModel::SetStatus(const QString& game, const QString& site, const QSt
 {
     int changed = 0;
     for (std::size_t row = 0; row < order_.size(); ++row) {
-        ListRow& r = rows_[static_cast<std::size_t>(order_[row])];
-        if (r.game != game || r.site != site)
+        Slot& slot = slots_[static_cast<std::size_t>(order_[row])];
+        if (!EntryOf(slot).SameQuibbit(game, site))
             continue;
         ++changed;
-        if (r.status == status)
+        if (slot.status == status)
             continue;
-        r.status = status;
+        slot.status = status;
         const QModelIndex cell = index(static_cast<int>(row), kStatusColumn);
         Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
     }
     return changed;
 }
 
-const ListRow& MainListModel::Shown(int row) const
+const MainListModel::Slot& MainListModel::Shown(int row) const
 {
-    return rows_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+    return slots_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+}
+
+const CatalogueEntry& MainListModel::EntryOf(const Slot& slot) const
+{
+    // A sequence that shrank under its rows shows them empty rather than
+    // reading past its end.
+    static const CatalogueEntry gone;
+    return slot.entry >= 0 && slot.entry < source_->size() ? source_->at(slot.entry) : gone;
+}
+
+const QString& MainListModel::Text(const Slot& slot, int column) const
+{
+    static const QString none;
+    switch (column) {
+    case kGameColumn:
+        return EntryOf(slot).gameName;
+    case kSiteColumn:
+        return EntryOf(slot).site;
+    case kStatusColumn:
+        return slot.status;
+    default:
+        return none;
+    }
+}
+
+void MainListModel::SortByText(int column)
+{
+    SortOrderBy(order_, column, sortAscending_, [this](int row, int col) -> const QString& {
+        return Text(slots_[static_cast<std::size_t>(row)], col);
+    });
 }

@@ -7,6 +7,11 @@
 // The rows of the main list (control 1013) for a view to show. Rows are kept
 // in the order they were filled and shown through a sorted index order.
 //
+// A row refers to its entry in the sequence it was filled from, which must
+// outlive the rows (until the next Fill) and keep their entries in place; game
+// and site are read from the entry. The status is the row's own: the entry's
+// at the refill, then whatever SetStatus writes.
+//
 // The window keeps the view's own sorting off and routes header clicks to
 // OnHeaderClick: one direction flag is shared by all three columns.
 class MainListModel : public QAbstractTableModel {
@@ -21,8 +26,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    // Replaces all rows (one model reset), then sorts as after every refill.
-    void Fill(ListRows rows);
+    // Replaces all rows (one model reset) with the entries of `source` at
+    // `entries`, then sorts as after every refill.
+    void Fill(const EntrySequence& source, const std::vector<int>& entries);
+    // The same with rows of the model's own.
+    void Fill(const ListRows& rows);
 
     // The sort that ends a refill: direction flag false, by STATUS.
     void SortAfterRefill();
@@ -38,7 +46,7 @@ public:
     void SetSortAscending(bool ascending) { sortAscending_ = ascending; }
 
     // The row shown at `row`; `row` must be in range.
-    const ListRow& Row(int row) const;
+    ListRow Row(int row) const;
     // Every row in the order shown.
     ListRows Rows() const;
 
@@ -51,9 +59,20 @@ public:
     int SetStatus(const QString& game, const QString& site, const QString& status);
 
 private:
-    const ListRow& Shown(int row) const;
+    struct Slot {
+        int entry; // position in *source_
+        QString status;
+    };
 
-    ListRows rows_;
+    const Slot& Shown(int row) const;
+    const CatalogueEntry& EntryOf(const Slot& slot) const;
+    const QString& Text(const Slot& slot, int column) const;
+    void Reset(const EntrySequence& source, const std::vector<int>& entries);
+    void SortByText(int column);
+
+    EntrySequence own_; // the source of rows filled as texts
+    const EntrySequence* source_ = &own_;
+    std::vector<Slot> slots_; // in fill order
     std::vector<int> order_;
     bool sortAscending_ = true;
 };

@@ -18,16 +18,8 @@ namespace {
 // quibbit by game and site.
 bool IsQuibbitList(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxListFileSize)
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (bytes.contains('\0'))
-        return false;
-    const EntrySequence entries = ParseListText(bytes);
-    return std::any_of(entries.begin(), entries.end(), [](const CatalogueEntry& e) {
-        return !e.gameName.isEmpty() && !e.site.isEmpty();
-    });
+    const std::optional<QByteArray> bytes = ReadListFile(path);
+    return bytes && !bytes->contains('\0') && NamesAQuibbit(*bytes);
 }
 
 // The download lands beside the list and replaces it only when it holds
@@ -85,13 +77,13 @@ ListResult ListDownloadThread(const ListJob& job,
 {
     ListResult result;
     result.message = DownloadList(job, progress, services);
-    result.rawCatalogue = job.rawCatalogue;
-    LoadListFile(job.listFile, result.rawCatalogue);
+    // A list that cannot be read leaves the last one read.
+    result.rawList = ReadListFile(job.listFile).value_or(job.rawList);
     result.favorites = job.favorites;
     if (!job.keepFavorites)
         result.favoritesRead =
             !QFile::exists(job.favoritesFile) || LoadListFile(job.favoritesFile, result.favorites);
-    result.catalogue = result.rawCatalogue;
+    result.catalogue = ParseListText(result.rawList);
     result.newest = job.newest;
     result.newest.hasNewRelease = false;
     ScanInstalled(result.catalogue, result.favorites, job.searchBases, result.newest,

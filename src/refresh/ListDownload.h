@@ -21,7 +21,7 @@ struct ListJob {
     QString listUrl;
     QString listFile;
     QString favoritesFile;
-    EntrySequence rawCatalogue; // the last list as read, before any scan
+    QByteArray rawList; // the bytes of the last list read
     EntrySequence favorites;
     bool keepFavorites = false; // the window holds changes the file lacks
     SearchBases searchBases;
@@ -30,7 +30,7 @@ struct ListJob {
 
 // What the worker built, for the window to swap in.
 struct ListResult {
-    EntrySequence rawCatalogue;
+    QByteArray rawList;
     EntrySequence catalogue; // scanned
     EntrySequence favorites;
     bool favoritesRead = false;

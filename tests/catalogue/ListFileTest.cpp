@@ -189,4 +189,62 @@ TEST_F(LoadListFileTest, FileAtTheSizeLimitIsRead)
     EXPECT_EQ(target, EntrySequence{kChess}); // the zero bytes after it are line ends
 }
 
+TEST_F(LoadListFileTest, ReadListFileGivesTheBytesAsTheyAre)
+{
+    // Larger than any first read, with bytes a text decoder would change.
+    QByteArray bytes("Chess#Arena\r\n\0\xff#", 16);
+    bytes = bytes.repeated(20000);
+    dir.Write(QStringLiteral("gnames.txt"), bytes);
+    QString error = QStringLiteral("stale");
+    const std::optional<QByteArray> read =
+        ReadListFile(dir.File(QStringLiteral("gnames.txt")), &error);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, bytes);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(ReadListFile(dir.File(QStringLiteral("missing.txt")), &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(ParseListTextSharing, RepeatedSitesAndDatesShareOneText)
+{
+    const EntrySequence entries =
+        ::ParseListText("a#Arena#t#e#s#0x1#1/2/2020\r\nb#Arena#t#e#s#0x1#1/2/2020\r\nc#Hub\r\n");
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].site.constData(), entries[1].site.constData());
+    EXPECT_EQ(entries[0].releaseDate.constData(), entries[1].releaseDate.constData());
+    EXPECT_EQ(entries[2].site, QStringLiteral("Hub"));
+    EXPECT_EQ(entries[1].checksum, QStringLiteral("0x1"));
+}
+
+struct NamesCase {
+    const char* name;
+    QByteArray text;
+    bool names;
+};
+
+TEST(NamesAQuibbit, NeedsALineWithGameAndSite)
+{
+    const NamesCase cases[] = {
+        {"empty", "", false},
+        {"game and site", "Chess#Arena\r\n", true},
+        {"game only", "Chess\r\nGo#\r\n", false},
+        {"separators only", "###\r\n\r\n", false},
+        {"a later line", "Chess\nGo#Hub", true},
+        {"site not text", "Chess#\xc3(\r\n", false},
+        {"game not text", "\xc3(#Arena\r\n", false},
+        {"leading separators", "##Chess##Arena", true},
+    };
+    for (const NamesCase& c : cases) {
+        EXPECT_EQ(NamesAQuibbit(c.text), c.names) << c.name;
+        // The same answer as the entries the text gives.
+        const EntrySequence entries = ::ParseListText(c.text);
+        EXPECT_EQ(std::any_of(entries.begin(), entries.end(),
+                              [](const CatalogueEntry& e) {
+                                  return !e.gameName.isEmpty() && !e.site.isEmpty();
+                              }),
+                  c.names)
+            << c.name;
+    }
+}
+
 } // namespace

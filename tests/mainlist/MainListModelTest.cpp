@@ -203,4 +203,72 @@ TEST_F(MainListModelTest, FillWithNoRowsEmptiesTheList)
     EXPECT_EQ(model.FindRow(U("Zoo"), U("Play")), -1);
 }
 
+// The same rows as kRefill, as entries of a sequence with others between them.
+EntrySequence RefillSource()
+{
+    EntrySequence source;
+    for (const ListRow& row : kRefill) {
+        CatalogueEntry skipped;
+        skipped.gameName = U("not shown");
+        source.append(skipped);
+        CatalogueEntry entry;
+        entry.gameName = row.game;
+        entry.site = row.site;
+        entry.status = row.status;
+        source.append(entry);
+    }
+    return source;
+}
+
+const std::vector<int> kRefillPositions = {1, 3, 5, 7, 9};
+
+TEST_F(MainListModelTest, RowsFilledFromEntriesSortAsTheirTexts)
+{
+    const EntrySequence source = RefillSource();
+    MainListModel texts;
+    texts.Fill(kRefill);
+    model.Fill(source, kRefillPositions);
+    EXPECT_EQ(model.Rows(), texts.Rows());
+    // Every column both ways, twice, so each direction follows each other one.
+    for (int column : {kGameColumn, kSiteColumn, kStatusColumn, kGameColumn, kSiteColumn,
+                       kStatusColumn, kGameColumn}) {
+        model.OnHeaderClick(column);
+        texts.OnHeaderClick(column);
+        EXPECT_EQ(model.Rows(), texts.Rows()) << column;
+    }
+    EXPECT_EQ(model.FindRow(U("Dice"), U("Zed")), texts.FindRow(U("Dice"), U("Zed")));
+    EXPECT_EQ(model.FindRow(U("not shown"), QString()), -1);
+}
+
+TEST_F(MainListModelTest, AFilledRowKeepsItsStatusUntilSetStatus)
+{
+    EntrySequence source = RefillSource();
+    model.Fill(source, kRefillPositions);
+    const ListRows filled = model.Rows();
+
+    source[3].status = U("Running"); // Bingo, Arena
+    EXPECT_EQ(model.Rows(), filled);
+
+    EXPECT_EQ(model.SetStatus(U("Bingo"), U("Arena"), U("Running")), 1);
+    const int bingo = model.FindRow(U("Bingo"), U("Arena"));
+    EXPECT_EQ(model.data(model.index(bingo, kStatusColumn)).toString(), U("Running"));
+    EXPECT_EQ(model.Row(bingo), Row("Bingo", "Arena", "Running"));
+}
+
+TEST_F(MainListModelTest, RowsOfASequenceThatShrankShowNothing)
+{
+    EntrySequence source = RefillSource();
+    model.Fill(source, kRefillPositions);
+    source.resize(4);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const ListRow shown = model.Row(row);
+        EXPECT_TRUE(shown.game == U("Chess") || shown.game == U("Bingo") || shown.game.isEmpty())
+            << row;
+        EXPECT_EQ(model.data(model.index(row, kGameColumn)).toString(), shown.game) << row;
+    }
+    EXPECT_EQ(model.FindRow(U("Dice"), U("Zed")), -1);
+    model.OnHeaderClick(kGameColumn); // sorts the empty texts without reading past the end
+    EXPECT_EQ(model.rowCount(), 5);
+}
+
 } // namespace

@@ -157,6 +157,30 @@ TEST(RowsForTab, EachTabDrawsFromItsSequence)
         EXPECT_FALSE(RowsForTab(tab, catalogue, favorites, U("")).has_value()) << tab;
 }
 
+TEST(EntriesForTab, GivesPositionsInTheTabsSequence)
+{
+    const EntrySequence catalogue = {Entry("Chess", "Arena"), Entry("Go", "Arena", true),
+                                     Entry("Poker", "Hub")};
+    const EntrySequence favorites = {Entry("Go", "Arena", true), Entry("Chess", "Arena")};
+    struct Case {
+        int tab;
+        const EntrySequence* source;
+        std::vector<int> entries;
+    };
+    const Case cases[] = {{kTabGetMore, &catalogue, {0, 2}},
+                          {kTabInstalled, &catalogue, {1}},
+                          {kTabFavorites, &favorites, {0, 1}}};
+    for (const Case& c : cases) {
+        const std::optional<TabEntries> shown = EntriesForTab(c.tab, catalogue, favorites, U(""));
+        ASSERT_TRUE(shown.has_value()) << c.tab;
+        EXPECT_EQ(shown->source, c.source) << c.tab;
+        EXPECT_EQ(shown->entries, c.entries) << c.tab;
+    }
+    EXPECT_EQ(EntriesForTab(kTabGetMore, catalogue, favorites, U("poker"))->entries,
+              std::vector<int>{2});
+    EXPECT_FALSE(EntriesForTab(3, catalogue, favorites, U("")).has_value());
+}
+
 TEST(RowsForTab, EmptySequencesGiveNoRows)
 {
     for (int tab : {kTabGetMore, kTabInstalled, kTabFavorites}) {
