@@ -29,6 +29,12 @@ constexpr int kDefaultStallMs = 30000;
 // Reports keep coming at least this often while nothing happens, as the
 // no-data rules of the watchdog and of the observers depend on them.
 constexpr int kMaxReportGapMs = 1000;
+// Body data is reported at most this often: a report per network read costs
+// the observers more than the read itself on a fast link.
+constexpr int kDataReportGapMs = 100;
+// Written data is handed to the disk in windows of this size while the
+// transfer runs, so the flush before the rename finds little left to write.
+constexpr std::uint64_t kWriteBehindBytes = 8u << 20;
 
 std::uint32_t Clamp32(std::uint64_t value)
 {
@@ -104,8 +110,11 @@ private:
 
     long Perform(CURL* easy);
     bool Store(const char* data, size_t size);
+    bool StoreInFile(const char* data, size_t size);
+    void WriteBehind();
     void Advance(int stage);
     void Report();
+    void ReportUnreportedData();
 
     DownloadProgress* observer_;
     const int stallMs_;
@@ -117,6 +126,9 @@ private:
 
     int stage_ = kStageFindingResource;
     std::uint64_t bytes_ = 0;
+    std::uint64_t reportedBytes_ = 0;
+    std::uint64_t written_ = 0;
+    std::uint64_t handedToDisk_ = 0;
     long long total_ = -1;
     SteadyClock::time_point lastData_ = SteadyClock::now();
     SteadyClock::time_point lastReport_ = SteadyClock::now();
@@ -209,6 +221,7 @@ long Transfer::Perform(CURL* easy)
     }
     curl_multi_remove_handle(multi, easy);
     curl_multi_cleanup(multi);
+    ReportUnreportedData();
 
     if (aborted_)
         return kEAbort;
@@ -247,12 +260,24 @@ void Transfer::Advance(int stage)
 void Transfer::Report()
 {
     lastReport_ = SteadyClock::now();
+    reportedBytes_ = bytes_;
     if (observer_) {
         const std::uint32_t max = total_ < 0 ? 0 : Clamp32(static_cast<std::uint64_t>(total_));
         if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
             aborted_ = true;
     }
     if (MsSince(lastData_) > stallMs_)
+        aborted_ = true;
+}
+
+// The last counts reach the observer even when the data throttle held them back.
+void Transfer::ReportUnreportedData()
+{
+    if (aborted_ || bytes_ == reportedBytes_ || !observer_)
+        return;
+    reportedBytes_ = bytes_;
+    const std::uint32_t max = total_ < 0 ? 0 : Clamp32(static_cast<std::uint64_t>(total_));
+    if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
         aborted_ = true;
 }
 
@@ -271,6 +296,11 @@ bool Transfer::Store(const char* data, size_t size)
         }
         return true;
     }
+    return StoreInFile(data, size);
+}
+
+bool Transfer::StoreInFile(const char* data, size_t size)
+{
     if (const int fault = InjectedWriteFault()) {
         writeError_ = fault;
         return false;
@@ -285,8 +315,21 @@ bool Transfer::Store(const char* data, size_t size)
         }
         data += n;
         size -= static_cast<size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
     }
+    WriteBehind();
     return true;
+}
+
+// Starts the disk writes of the last window without waiting for them; the
+// fsync before the rename still guarantees the whole file is on disk.
+void Transfer::WriteBehind()
+{
+    if (written_ - handedToDisk_ < kWriteBehindBytes)
+        return;
+    ::sync_file_range(fd_, static_cast<off64_t>(handedToDisk_),
+                      static_cast<off64_t>(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written_;
 }
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self)
@@ -299,8 +342,12 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self)
         transfer->bytes_ += length;
         transfer->lastData_ = SteadyClock::now();
     }
-    transfer->stage_ = std::max<int>(transfer->stage_, kStageDownloadingData);
-    transfer->Report();
+    if (transfer->stage_ < kStageDownloadingData) {
+        transfer->stage_ = kStageDownloadingData;
+        transfer->Report();
+    } else if (MsSince(transfer->lastReport_) >= kDataReportGapMs) {
+        transfer->Report();
+    }
     return transfer->aborted_ ? 0 : length;
 }
 

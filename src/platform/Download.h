@@ -23,7 +23,10 @@ enum DownloadStage : int {
 };
 
 // Receives the progress of one download on the downloading thread. Returning
-// kEAbort ends the transfer; the download then returns kEAbort.
+// kEAbort ends the transfer; the download then returns kEAbort. Every stage
+// change is reported; arriving data at most every 100 ms (and at least once a
+// second while nothing arrives), and the counts reached are always reported
+// before the download returns.
 class DownloadProgress {
 public:
     virtual ~DownloadProgress() = default;

@@ -244,16 +244,22 @@ TEST_P(DownloadTest, ServerFailuresKeepTheOldFile)
     }
 }
 
+// Data reports are throttled; the last one still carries every byte that came,
+// whether the body ended in its first read or after many.
 TEST_P(DownloadTest, ShortBodyIsOkWithFewerBytesThanAnnounced)
 {
-    ASSERT_TRUE(
-        Server().SetFault(QStringLiteral("/download/Big.exe"), QStringLiteral("short:1000")));
-    RecordingObserver observer;
-    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
-    ExpectOldTargetAlone();
-    EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
-    EXPECT_EQ(observer.Last().progress, 1000u);
-    EXPECT_EQ(observer.Last().progressMax, 300000u);
+    for (std::uint32_t cut : {1000u, 250000u}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(Server().SetFault(QStringLiteral("/download/Big.exe"),
+                                      QStringLiteral("short:%1").arg(cut)));
+        RecordingObserver observer;
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
+        ExpectOldTargetAlone();
+        ExpectOrderedReports(observer);
+        EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
+        EXPECT_EQ(observer.Last().progress, cut);
+        EXPECT_EQ(observer.Last().progressMax, 300000u);
+    }
 }
 
 // The no-data watchdog ends a transfer with or without an observer, whether
@@ -267,6 +273,7 @@ TEST_P(DownloadTest, WatchdogAbortsAStalledTransfer)
         std::uint32_t lastProgress;
     } cases[] = {
         {"stalls after data, observer", QStringLiteral("stall:1000"), true, 1000},
+        {"stalls after many reads, observer", QStringLiteral("stall:250000"), true, 250000},
         {"stalls after data, no observer", QStringLiteral("stall:1000"), false, 0},
         {"no answer at all, observer", QStringLiteral("delay:4000"), true, 0},
     };
