@@ -70,7 +70,10 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
     DownloadStatus status([&port](const QString& text) { port.SetProgressText(text); },
                           *services.clock, *services.control);
     port.SetTimer(kDownloadAnimTimer, 500);
-    const long result = platform::DownloadToFile(job.setupUrl, job.localFile, &status);
+    // An installer is large: a later attempt continues what this one got.
+    platform::DownloadOptions options;
+    options.resumable = true;
+    const long result = platform::DownloadToFile(job.setupUrl, job.localFile, &status, options);
     services.control->SetProgressPrefix(QString());
     switch (result) {
     case platform::kInetEDownloadFailure:

@@ -43,6 +43,12 @@ struct DownloadOptions {
     QString caFile;
     // DownloadToMemory only: a longer body gives kEOutOfMemory.
     qsizetype maxBytes = 64 * 1024 * 1024;
+    // DownloadToFile only: a body that stops early is kept beside the target
+    // when the server named its version (a strong ETag or Last-Modified),
+    // and the next download of the same URL to the same target asks for the
+    // rest, guarded by If-Range, so two versions are never joined. The counts
+    // reported include the bytes already held.
+    bool resumable = false;
 };
 
 // Downloads `url` into `targetPath`, blocking until the transfer ends. The
