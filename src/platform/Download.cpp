@@ -147,7 +147,7 @@ public:
     bool Complete() const { return complete_; }
     // The server's answer could not continue the held bytes.
     bool Refused() const { return refused_; }
-    // Nothing went wrong on this side (memory, disk, the observer).
+    // Memory or the disk failed on this side.
     bool LocalFault() const { return outOfMemory_ || writeError_ != 0; }
     std::uint64_t Written() const { return written_; }
     // What the server said identifies the version of the bytes in the file.
@@ -628,12 +628,11 @@ long DownloadResumable(const QString& url, const QByteArray& target, DownloadPro
     const PartialDownload partial = PartialDownloadFor(target);
     const int fd =
         ::open(partial.bodyPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0)
-        return errno == ENOMEM ? kEOutOfMemory : kEFail;
-    // Another download into the same target is using the part: this one
-    // fetches the whole body on its own.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+    // A part that cannot be used (not a plain file, or another download into
+    // the same target holds it): this download fetches the whole body alone.
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return DownloadWhole(url, target, observer, options);
     }
     CopyModeOfTarget(fd, target);

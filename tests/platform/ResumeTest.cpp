@@ -164,6 +164,14 @@ TEST_F(ResumeTest, AnotherUrlStartsAfreshAndDropsTheHeldBytes)
               QStringList{QStringLiteral("200 - -")});
 }
 
+// Something else in the part's place: the download goes ahead without it.
+TEST_F(ResumeTest, UnusablePartPlaceStillDownloads)
+{
+    ASSERT_TRUE(QDir(folder_.Path()).mkdir(QStringLiteral(".ZNSetup.exe.partial")));
+    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kFirst);
+}
+
 // Without the option, nothing is kept and nothing is asked for twice.
 TEST_F(ResumeTest, PlainDownloadKeepsNothing)
 {
