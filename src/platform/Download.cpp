@@ -169,6 +169,7 @@ private:
     void Advance(int stage);
     void Report();
     void ReportUnreportedData();
+    void Notify();
 
     DownloadProgress* observer_;
     const int stallMs_;
@@ -391,12 +392,7 @@ void Transfer::Advance(int stage)
 void Transfer::Report()
 {
     lastReport_ = SteadyClock::now();
-    reportedBytes_ = bytes_;
-    if (observer_) {
-        const std::uint32_t max = total_ < 0 ? 0 : Clamp32(static_cast<std::uint64_t>(total_));
-        if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
-            aborted_ = true;
-    }
+    Notify();
     if (MsSince(lastData_) > stallMs_)
         aborted_ = true;
 }
@@ -404,9 +400,15 @@ void Transfer::Report()
 // The last counts reach the observer even when the data throttle held them back.
 void Transfer::ReportUnreportedData()
 {
-    if (aborted_ || bytes_ == reportedBytes_ || !observer_)
-        return;
+    if (!aborted_ && bytes_ != reportedBytes_)
+        Notify();
+}
+
+void Transfer::Notify()
+{
     reportedBytes_ = bytes_;
+    if (!observer_)
+        return;
     const std::uint32_t max = total_ < 0 ? 0 : Clamp32(static_cast<std::uint64_t>(total_));
     if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
         aborted_ = true;
@@ -535,10 +537,6 @@ int Transfer::OnSocket(void* self, curl_socket_t, curlsocktype)
     transfer->Advance(kStageConnecting);
     return transfer->aborted_ ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
 }
-
-} // namespace
-
-namespace {
 
 // A new body file takes the permissions of the file it replaces.
 void CopyModeOfTarget(int fd, const QByteArray& target)
