@@ -36,7 +36,7 @@ protected:
         target_ = folder_.File(QStringLiteral("ZNSetup.exe"));
         folder_.Write(QStringLiteral("ZNSetup.exe"), kOld);
         options_.resumable = true;
-        options_.stallMs = 300;
+        options_.stallMs = 1000; // long enough that only the stall fault trips it
     }
 
     // Replaces the served file as a publisher would: a new file renamed over it.
