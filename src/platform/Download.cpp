@@ -124,6 +124,7 @@ public:
         : observer_(observer)
         , stallMs_(options.stallMs >= 0 ? options.stallMs : PeriodMs(u"stall", kDefaultStallMs))
         , reportGapMs_(std::clamp(stallMs_ / 4, 10, kMaxReportGapMs))
+        , writeBehind_(options.flushBeforeReplace)
     {
     }
 
@@ -174,6 +175,7 @@ private:
     DownloadProgress* observer_;
     const int stallMs_;
     const int reportGapMs_;
+    const bool writeBehind_;
     int fd_ = -1;
     QByteArray* memory_ = nullptr;
     qsizetype maxBytes_ = 0;
@@ -458,7 +460,7 @@ bool Transfer::StoreInFile(const char* data, size_t size)
 // fsync before the rename still guarantees the whole file is on disk.
 void Transfer::WriteBehind()
 {
-    if (written_ - handedToDisk_ < kWriteBehindBytes)
+    if (!writeBehind_ || written_ - handedToDisk_ < kWriteBehindBytes)
         return;
     ::sync_file_range(fd_, static_cast<off64_t>(handedToDisk_),
                       static_cast<off64_t>(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
@@ -546,13 +548,13 @@ void CopyModeOfTarget(int fd, const QByteArray& target)
         ::fchmod(fd, old.st_mode & 07777);
 }
 
-// Flushes and closes the body file; a complete transfer then replaces the
-// target with it. `replaced` tells whether it did.
+// Flushes (when asked to) and closes the body file; a complete transfer then
+// replaces the target with it. `replaced` tells whether it did.
 long Conclude(Transfer& transfer, long result, int fd, const QByteArray& body,
-              const QByteArray& target, bool* replaced)
+              const QByteArray& target, const DownloadOptions& options, bool* replaced)
 {
     bool keep = result == kSOk && transfer.Complete();
-    if (keep && ::fsync(fd) != 0) {
+    if (keep && options.flushBeforeReplace && ::fsync(fd) != 0) {
         result = kEFail;
         keep = false;
     }
@@ -584,7 +586,8 @@ long DownloadWhole(const QString& url, const QByteArray& target, DownloadProgres
     Transfer transfer(observer, options);
     transfer.WriteTo(fd);
     bool replaced = false;
-    const long result = Conclude(transfer, transfer.Run(url, options), fd, temp, target, &replaced);
+    const long result =
+        Conclude(transfer, transfer.Run(url, options), fd, temp, target, options, &replaced);
     if (!replaced)
         ::unlink(temp.constData());
     return result;
@@ -652,7 +655,7 @@ long DownloadResumable(const QString& url, const QByteArray& target, DownloadPro
         return result;
     }
     bool replaced = false;
-    result = Conclude(transfer, result, fd, partial.bodyPath, target, &replaced);
+    result = Conclude(transfer, result, fd, partial.bodyPath, target, options, &replaced);
     if (!replaced)
         ::unlink(partial.bodyPath.constData());
     return result;

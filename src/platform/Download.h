@@ -49,6 +49,11 @@ struct DownloadOptions {
     // rest, guarded by If-Range, so two versions are never joined. The counts
     // reported include the bytes already held.
     bool resumable = false;
+    // DownloadToFile only: the new file is on disk (fsync) before it replaces
+    // the target, so not even a crash leaves a damaged target. A file that is
+    // fetched afresh before every use may go without: writing it to disk then
+    // costs the transfer its speed and protects nothing.
+    bool flushBeforeReplace = true;
 };
 
 // Downloads `url` into `targetPath`, blocking until the transfer ends. The
