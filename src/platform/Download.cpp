@@ -601,10 +601,15 @@ ResumeNote TakeHeldPart(const PartialDownload& partial, int fd, const QByteArray
     const std::optional<ResumeNote> note = ReadResumeNote(partial.notePath);
     ::unlink(partial.notePath.constData());
     struct stat st {};
-    if (note && note->url == url && note->bytes > 0 && ::fstat(fd, &st) == 0 &&
+    if (::fstat(fd, &st) != 0)
+        st.st_size = -1;
+    if (note && note->url == url && note->bytes > 0 &&
         static_cast<std::uint64_t>(st.st_size) == note->bytes)
         return *note;
-    ::ftruncate(fd, 0);
+    // Only a file that holds something: emptying a file tells ext4 to force
+    // all of its next contents to disk when it is closed.
+    if (st.st_size != 0)
+        ::ftruncate(fd, 0);
     return {};
 }
 
