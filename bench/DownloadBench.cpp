@@ -1,6 +1,9 @@
-// One installer download through platform::DownloadToFile, for bench/run to
-// compare with the curl command line: prints seconds, bytes and the peak
-// resident memory (kB) before and after the transfer as one JSON line.
+// One installer download as the install worker makes it (its options and its
+// progress observer), for bench/run to compare with the curl command line:
+// prints seconds, bytes and the peak resident memory (kB) before and after
+// the transfer as one JSON line.
+#include "operations/DownloadStatus.h"
+#include "operations/InstallThread.h"
 #include "platform/Download.h"
 
 #include <QElapsedTimer>
@@ -37,7 +40,9 @@ int main(int argc, char** argv)
     const long before = PeakResidentKb();
     QElapsedTimer timer;
     timer.start();
-    const long result = platform::DownloadToFile(url, target, nullptr);
+    operations::DownloadStatus status;
+    const long result =
+        platform::DownloadToFile(url, target, &status, operations::InstallerDownloadOptions());
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     std::printf("{\"result\": %ld, \"seconds\": %.6f, \"bytes\": %lld, \"peak_kb_before\": %ld, "
                 "\"peak_kb_after\": %ld}\n",

@@ -15,6 +15,14 @@ QStringList InstallerArguments(const QString& folder, const QString& title)
             QStringLiteral("/MERGETASKS=!desktopicon")};
 }
 
+platform::DownloadOptions InstallerDownloadOptions()
+{
+    platform::DownloadOptions options;
+    options.resumable = true;
+    options.flushBeforeReplace = false;
+    return options;
+}
+
 namespace {
 
 void StartInstaller(const InstallJob& job, InstallPort& port, const InstallServices& services)
@@ -70,7 +78,8 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
     DownloadStatus status([&port](const QString& text) { port.SetProgressText(text); },
                           *services.clock, *services.control);
     port.SetTimer(kDownloadAnimTimer, 500);
-    const long result = platform::DownloadToFile(job.setupUrl, job.localFile, &status);
+    const long result =
+        platform::DownloadToFile(job.setupUrl, job.localFile, &status, InstallerDownloadOptions());
     services.control->SetProgressPrefix(QString());
     switch (result) {
     case platform::kInetEDownloadFailure:

@@ -54,6 +54,11 @@ struct InstallServices {
     TransferControl* control = &SharedTransferControl();
 };
 
+// How installers are downloaded: a later attempt continues one that stopped
+// early, and the file is not forced to disk before it replaces the last one,
+// as every install downloads it afresh and an old one is never run again.
+platform::DownloadOptions InstallerDownloadOptions();
+
 // The silent-install switches for a quibbit going into folder/title.
 QStringList InstallerArguments(const QString& folder, const QString& title);
 

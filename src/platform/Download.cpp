@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CurlSetup.h"
+#include "platform/PartialDownload.h"
 #include "platform/Periods.h"
 #include "platform/ServerAddresses.h"
 
@@ -16,6 +17,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,11 +31,53 @@ constexpr int kDefaultStallMs = 30000;
 // Reports keep coming at least this often while nothing happens, as the
 // no-data rules of the watchdog and of the observers depend on them.
 constexpr int kMaxReportGapMs = 1000;
+// Body data is reported at most this often: a report per network read costs
+// the observers more than the read itself on a fast link.
+constexpr int kDataReportGapMs = 100;
+// Written data is handed to the disk in windows of this size while the
+// transfer runs, so the flush before the rename finds little left to write.
+constexpr std::uint64_t kWriteBehindBytes = 8u << 20;
 
 std::uint32_t Clamp32(std::uint64_t value)
 {
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(value, std::numeric_limits<std::uint32_t>::max()));
+}
+
+// The value of header `name` (lower case, colon included) when `line` is that header.
+std::optional<QByteArray> HeaderValue(QByteArrayView line, QByteArrayView name)
+{
+    if (line.size() < name.size() ||
+        QByteArrayView(line.first(name.size())).compare(name, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return line.sliced(name.size()).trimmed().toByteArray();
+}
+
+struct ContentRange {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::uint64_t size = 0;
+};
+
+// "bytes FIRST-LAST/SIZE"; an unknown size ("*") does not do here.
+std::optional<ContentRange> ParseContentRange(const QByteArray& text)
+{
+    if (!text.startsWith("bytes "))
+        return std::nullopt;
+    const QByteArray span = text.mid(6);
+    const qsizetype dash = span.indexOf('-');
+    const qsizetype slash = span.indexOf('/');
+    if (dash <= 0 || slash <= dash + 1)
+        return std::nullopt;
+    bool okFirst = false;
+    bool okLast = false;
+    bool okSize = false;
+    const ContentRange range{span.first(dash).toULongLong(&okFirst),
+                             span.sliced(dash + 1, slash - dash - 1).toULongLong(&okLast),
+                             span.sliced(slash + 1).toULongLong(&okSize)};
+    if (!okFirst || !okLast || !okSize || range.last < range.first || range.last >= range.size)
+        return std::nullopt;
+    return range;
 }
 
 long ResultOfCode(CURLcode code)
@@ -80,6 +124,7 @@ public:
         : observer_(observer)
         , stallMs_(options.stallMs >= 0 ? options.stallMs : PeriodMs(u"stall", kDefaultStallMs))
         , reportGapMs_(std::clamp(stallMs_ / 4, 10, kMaxReportGapMs))
+        , writeBehind_(options.flushBeforeReplace)
     {
     }
 
@@ -90,12 +135,24 @@ public:
         maxBytes_ = maxBytes;
     }
 
+    // Asks for the rest of a body of which the file already holds `held`
+    // bytes, guarded by `validator`; 0 asks for the whole body. The counts
+    // reported include the held bytes.
+    void ContinueFrom(std::uint64_t held, const QByteArray& validator);
+
     // The transfer's own outcome; a body that ended early counts as kSOk here.
     long Run(const QString& url, const DownloadOptions& options);
     // The last report of a complete transfer; false when the observer aborts.
     bool ReportEnd();
 
     bool Complete() const { return complete_; }
+    // The server's answer could not continue the held bytes.
+    bool Refused() const { return refused_; }
+    // Memory or the disk failed on this side.
+    bool LocalFault() const { return outOfMemory_ || writeError_ != 0; }
+    std::uint64_t Written() const { return written_; }
+    // What the server said identifies the version of the bytes in the file.
+    const QByteArray& Validator() const { return validator_; }
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -103,13 +160,22 @@ private:
     static int OnSocket(void* self, curl_socket_t, curlsocktype);
 
     long Perform(CURL* easy);
+    void NoteHeader(QByteArrayView line);
+    bool AcceptResponse(long status, curl_off_t announced);
+    bool AcceptPartialResponse(curl_off_t announced);
+    bool StartOver(curl_off_t announced);
     bool Store(const char* data, size_t size);
+    bool StoreInFile(const char* data, size_t size);
+    void WriteBehind();
     void Advance(int stage);
     void Report();
+    void ReportUnreportedData();
+    void Notify();
 
     DownloadProgress* observer_;
     const int stallMs_;
     const int reportGapMs_;
+    const bool writeBehind_;
     int fd_ = -1;
     QByteArray* memory_ = nullptr;
     qsizetype maxBytes_ = 0;
@@ -117,10 +183,20 @@ private:
 
     int stage_ = kStageFindingResource;
     std::uint64_t bytes_ = 0;
+    std::uint64_t reportedBytes_ = 0;
+    std::uint64_t written_ = 0;
+    std::uint64_t handedToDisk_ = 0;
     long long total_ = -1;
     SteadyClock::time_point lastData_ = SteadyClock::now();
     SteadyClock::time_point lastReport_ = SteadyClock::now();
     bool locationSeen_ = false;
+    std::uint64_t held_ = 0;
+    std::uint64_t received_ = 0;
+    QByteArray validator_;
+    QByteArray responseEtag_;
+    QByteArray responseLastModified_;
+    QByteArray contentRange_;
+    bool refused_ = false;
     bool aborted_ = false;
     bool outOfMemory_ = false;
     int writeError_ = 0;
@@ -136,6 +212,11 @@ long Transfer::Run(const QString& url, const DownloadOptions& options)
         return kEOutOfMemory;
     easy_ = easy;
     curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    const QByteArray range = QByteArray::number(static_cast<qulonglong>(held_)) + '-';
+    if (held_ > 0) {
+        headers = curl_slist_append(headers, ("If-Range: " + validator_).constData());
+        curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
+    }
     const QByteArray urlBytes = url.toUtf8();
     const bool secure = url.startsWith(u"https:", Qt::CaseInsensitive);
     const QString caFile = options.caFile.isEmpty() ? ExtraCaFile() : options.caFile;
@@ -209,7 +290,15 @@ long Transfer::Perform(CURL* easy)
     }
     curl_multi_remove_handle(multi, easy);
     curl_multi_cleanup(multi);
+    ReportUnreportedData();
 
+    if (code == CURLE_HTTP_RETURNED_ERROR && held_ > 0) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        refused_ = refused_ || status == 416;
+    }
+    if (refused_)
+        return kEFail;
     if (aborted_)
         return kEAbort;
     if (outOfMemory_)
@@ -223,9 +312,67 @@ long Transfer::Perform(CURL* easy)
         return kSOk;
     }
     // Data that stopped before its end is the caller's to judge from the counts.
-    if (bytes_ > 0 && (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR))
+    if (received_ > 0 && (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR))
         return kSOk;
     return ResultOfCode(code);
+}
+
+void Transfer::ContinueFrom(std::uint64_t held, const QByteArray& validator)
+{
+    held_ = held;
+    validator_ = validator;
+    bytes_ = written_ = handedToDisk_ = held;
+    reportedBytes_ = received_ = 0;
+    total_ = -1;
+    complete_ = refused_ = false;
+    lastData_ = SteadyClock::now();
+}
+
+// Decides at the end of the response's headers whether its body is the one
+// to keep; false ends the transfer.
+bool Transfer::AcceptResponse(long status, curl_off_t announced)
+{
+    // libcurl's result judges failures; the held bytes stay valid through them.
+    if (status >= 300)
+        return true;
+    if (held_ == 0 || status == 200)
+        return StartOver(announced);
+    return status == 206 && AcceptPartialResponse(announced);
+}
+
+// The whole body: a new version, a server without ranges, or a first try.
+bool Transfer::StartOver(curl_off_t announced)
+{
+    // A 200 that names a part would be joined to nothing.
+    if (held_ > 0 && !contentRange_.isEmpty())
+        return false;
+    if (held_ > 0 && ::ftruncate(fd_, 0) != 0) {
+        writeError_ = errno;
+        return false;
+    }
+    held_ = bytes_ = written_ = handedToDisk_ = 0;
+    total_ = announced;
+    validator_ =
+        UsableValidator(responseEtag_)
+            ? responseEtag_
+            : (UsableValidator(responseLastModified_) ? responseLastModified_ : QByteArray());
+    return true;
+}
+
+// The rest of the held body: it must start where the file ends, run to the
+// end of the same version and carry no other validator.
+bool Transfer::AcceptPartialResponse(curl_off_t announced)
+{
+    const std::optional<ContentRange> range = ParseContentRange(contentRange_);
+    if (!range || range->first != held_ || range->last + 1 != range->size)
+        return false;
+    if (announced >= 0 && static_cast<std::uint64_t>(announced) != range->size - held_)
+        return false;
+    const QByteArray& echoed = validator_.startsWith('"') ? responseEtag_ : responseLastModified_;
+    if (!echoed.isEmpty() && echoed != validator_)
+        return false;
+    total_ = static_cast<long long>(range->size);
+    return true;
 }
 
 bool Transfer::ReportEnd()
@@ -247,12 +394,25 @@ void Transfer::Advance(int stage)
 void Transfer::Report()
 {
     lastReport_ = SteadyClock::now();
-    if (observer_) {
-        const std::uint32_t max = total_ < 0 ? 0 : Clamp32(static_cast<std::uint64_t>(total_));
-        if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
-            aborted_ = true;
-    }
+    Notify();
     if (MsSince(lastData_) > stallMs_)
+        aborted_ = true;
+}
+
+// The last counts reach the observer even when the data throttle held them back.
+void Transfer::ReportUnreportedData()
+{
+    if (!aborted_ && bytes_ != reportedBytes_)
+        Notify();
+}
+
+void Transfer::Notify()
+{
+    reportedBytes_ = bytes_;
+    if (!observer_)
+        return;
+    const std::uint32_t max = total_ < 0 ? 0 : Clamp32(static_cast<std::uint64_t>(total_));
+    if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
         aborted_ = true;
 }
 
@@ -271,12 +431,17 @@ bool Transfer::Store(const char* data, size_t size)
         }
         return true;
     }
+    return StoreInFile(data, size);
+}
+
+bool Transfer::StoreInFile(const char* data, size_t size)
+{
     if (const int fault = InjectedWriteFault()) {
         writeError_ = fault;
         return false;
     }
     while (size > 0) {
-        const ssize_t n = ::write(fd_, data, size);
+        const ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(written_));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -285,8 +450,21 @@ bool Transfer::Store(const char* data, size_t size)
         }
         data += n;
         size -= static_cast<size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
     }
+    WriteBehind();
     return true;
+}
+
+// Starts the disk writes of the last window without waiting for them; the
+// fsync before the rename still guarantees the whole file is on disk.
+void Transfer::WriteBehind()
+{
+    if (!writeBehind_ || written_ - handedToDisk_ < kWriteBehindBytes)
+        return;
+    ::sync_file_range(fd_, static_cast<off64_t>(handedToDisk_),
+                      static_cast<off64_t>(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+    handedToDisk_ = written_;
 }
 
 size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self)
@@ -297,10 +475,15 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self)
         return 0;
     if (length > 0) {
         transfer->bytes_ += length;
+        transfer->received_ += length;
         transfer->lastData_ = SteadyClock::now();
     }
-    transfer->stage_ = std::max<int>(transfer->stage_, kStageDownloadingData);
-    transfer->Report();
+    if (transfer->stage_ < kStageDownloadingData) {
+        transfer->stage_ = kStageDownloadingData;
+        transfer->Report();
+    } else if (MsSince(transfer->lastReport_) >= kDataReportGapMs) {
+        transfer->Report();
+    }
     return transfer->aborted_ ? 0 : length;
 }
 
@@ -311,15 +494,15 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self)
     const QByteArrayView line(data, static_cast<qsizetype>(length));
     if (line.startsWith("HTTP/")) {
         transfer->locationSeen_ = false;
+        transfer->responseEtag_.clear();
+        transfer->responseLastModified_.clear();
+        transfer->contentRange_.clear();
         return length;
     }
-    if (line.size() > 9 &&
-        QByteArrayView(line.first(9)).compare("location:", Qt::CaseInsensitive) == 0) {
-        transfer->locationSeen_ = true;
+    if (line != "\r\n" && line != "\n") {
+        transfer->NoteHeader(line);
         return length;
     }
-    if (line != "\r\n" && line != "\n")
-        return length;
     long status = 0;
     curl_easy_getinfo(transfer->easy_, CURLINFO_RESPONSE_CODE, &status);
     // Interim answers and redirects are not the response whose body we keep.
@@ -330,9 +513,24 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self)
         return length;
     curl_off_t announced = -1;
     curl_easy_getinfo(transfer->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-    transfer->total_ = announced;
+    if (!transfer->AcceptResponse(status, announced)) {
+        transfer->refused_ = transfer->writeError_ == 0;
+        return 0;
+    }
     transfer->Advance(kStageBeginDownloadData);
     return transfer->aborted_ ? 0 : length;
+}
+
+void Transfer::NoteHeader(QByteArrayView line)
+{
+    if (HeaderValue(line, "location:"))
+        locationSeen_ = true;
+    else if (auto etag = HeaderValue(line, "etag:"))
+        responseEtag_ = *etag;
+    else if (auto date = HeaderValue(line, "last-modified:"))
+        responseLastModified_ = *date;
+    else if (auto range = HeaderValue(line, "content-range:"))
+        contentRange_ = *range;
 }
 
 int Transfer::OnSocket(void* self, curl_socket_t, curlsocktype)
@@ -342,29 +540,21 @@ int Transfer::OnSocket(void* self, curl_socket_t, curlsocktype)
     return transfer->aborted_ ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
 }
 
-} // namespace
-
-long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
-                    const DownloadOptions& options)
+// A new body file takes the permissions of the file it replaces.
+void CopyModeOfTarget(int fd, const QByteArray& target)
 {
-    // A link stays a link: the file it points to is the one replaced.
-    const QFileInfo info(targetPath);
-    const QByteArray target =
-        QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : targetPath);
-    QByteArray temp;
-    int err = 0;
-    const int fd = target.isEmpty() ? -1 : OpenUniqueSibling(target, ".part-", &temp, &err);
-    if (fd < 0)
-        return err == ENOMEM ? kEOutOfMemory : kEFail;
     struct stat old {};
     if (::stat(target.constData(), &old) == 0)
         ::fchmod(fd, old.st_mode & 07777);
+}
 
-    Transfer transfer(observer, options);
-    transfer.WriteTo(fd);
-    long result = transfer.Run(url, options);
+// Flushes (when asked to) and closes the body file; a complete transfer then
+// replaces the target with it. `replaced` tells whether it did.
+long Conclude(Transfer& transfer, long result, int fd, const QByteArray& body,
+              const QByteArray& target, const DownloadOptions& options, bool* replaced)
+{
     bool keep = result == kSOk && transfer.Complete();
-    if (keep && ::fsync(fd) != 0) {
+    if (keep && options.flushBeforeReplace && ::fsync(fd) != 0) {
         result = kEFail;
         keep = false;
     }
@@ -376,13 +566,119 @@ long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgr
         result = kEAbort;
         keep = false;
     }
-    if (keep && ::rename(temp.constData(), target.constData()) != 0) {
+    if (keep && ::rename(body.constData(), target.constData()) != 0) {
         result = kEFail;
         keep = false;
     }
-    if (!keep)
+    *replaced = keep;
+    return result;
+}
+
+long DownloadWhole(const QString& url, const QByteArray& target, DownloadProgress* observer,
+                   const DownloadOptions& options)
+{
+    QByteArray temp;
+    int err = 0;
+    const int fd = OpenUniqueSibling(target, ".part-", &temp, &err);
+    if (fd < 0)
+        return err == ENOMEM ? kEOutOfMemory : kEFail;
+    CopyModeOfTarget(fd, target);
+    Transfer transfer(observer, options);
+    transfer.WriteTo(fd);
+    bool replaced = false;
+    const long result =
+        Conclude(transfer, transfer.Run(url, options), fd, temp, target, options, &replaced);
+    if (!replaced)
         ::unlink(temp.constData());
     return result;
+}
+
+// The bytes an earlier download of `url` left in the body file, or none (and
+// an emptied file). The note is used up either way: while this transfer runs
+// the file no longer matches it.
+ResumeNote TakeHeldPart(const PartialDownload& partial, int fd, const QByteArray& url)
+{
+    const std::optional<ResumeNote> note = ReadResumeNote(partial.notePath);
+    ::unlink(partial.notePath.constData());
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        st.st_size = -1;
+    if (note && note->url == url && note->bytes > 0 &&
+        static_cast<std::uint64_t>(st.st_size) == note->bytes)
+        return *note;
+    // Only a file that holds something: emptying a file tells ext4 to force
+    // all of its next contents to disk when it is closed.
+    if (st.st_size != 0)
+        ::ftruncate(fd, 0);
+    return {};
+}
+
+// Keeps the bytes of a transfer that stopped early for the next attempt when
+// the server named their version; discards them otherwise.
+void KeepOrDiscardPart(const Transfer& transfer, const PartialDownload& partial, int fd,
+                       const QByteArray& url)
+{
+    const bool keep =
+        !transfer.Refused() && !transfer.LocalFault() && transfer.Written() > 0 &&
+        UsableValidator(transfer.Validator()) && ::fdatasync(fd) == 0 &&
+        WriteResumeNote(partial.notePath, {url, transfer.Validator(), transfer.Written()});
+    if (!keep) {
+        ::unlink(partial.notePath.constData());
+        ::unlink(partial.bodyPath.constData());
+    }
+}
+
+long DownloadResumable(const QString& url, const QByteArray& target, DownloadProgress* observer,
+                       const DownloadOptions& options)
+{
+    const PartialDownload partial = PartialDownloadFor(target);
+    const int fd =
+        ::open(partial.bodyPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // A part that cannot be used (not a plain file, or another download into
+    // the same target holds it): this download fetches the whole body alone.
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return DownloadWhole(url, target, observer, options);
+    }
+    CopyModeOfTarget(fd, target);
+    const QByteArray urlBytes = url.toUtf8();
+    const ResumeNote held = TakeHeldPart(partial, fd, urlBytes);
+
+    Transfer transfer(observer, options);
+    transfer.WriteTo(fd);
+    transfer.ContinueFrom(held.bytes, held.validator);
+    long result = transfer.Run(url, options);
+    if (transfer.Refused()) {
+        // The answer could not continue the held bytes: the whole body instead.
+        transfer.ContinueFrom(0, QByteArray());
+        result = ::ftruncate(fd, 0) == 0 ? transfer.Run(url, options) : kEFail;
+    }
+    if (result != kSOk || !transfer.Complete()) {
+        KeepOrDiscardPart(transfer, partial, fd, urlBytes);
+        ::close(fd);
+        return result;
+    }
+    bool replaced = false;
+    result = Conclude(transfer, result, fd, partial.bodyPath, target, options, &replaced);
+    if (!replaced)
+        ::unlink(partial.bodyPath.constData());
+    return result;
+}
+
+} // namespace
+
+long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
+                    const DownloadOptions& options)
+{
+    // A link stays a link: the file it points to is the one replaced.
+    const QFileInfo info(targetPath);
+    const QByteArray target =
+        QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : targetPath);
+    if (target.isEmpty())
+        return kEFail;
+    return options.resumable ? DownloadResumable(url, target, observer, options)
+                             : DownloadWhole(url, target, observer, options);
 }
 
 long DownloadToMemory(const QString& url, QByteArray* body, DownloadProgress* observer,

@@ -23,7 +23,10 @@ enum DownloadStage : int {
 };
 
 // Receives the progress of one download on the downloading thread. Returning
-// kEAbort ends the transfer; the download then returns kEAbort.
+// kEAbort ends the transfer; the download then returns kEAbort. Every stage
+// change is reported; arriving data at most every 100 ms (and at least once a
+// second while nothing arrives), and the counts reached are always reported
+// before the download returns.
 class DownloadProgress {
 public:
     virtual ~DownloadProgress() = default;
@@ -40,6 +43,17 @@ struct DownloadOptions {
     QString caFile;
     // DownloadToMemory only: a longer body gives kEOutOfMemory.
     qsizetype maxBytes = 64 * 1024 * 1024;
+    // DownloadToFile only: a body that stops early is kept beside the target
+    // when the server named its version (a strong ETag or Last-Modified),
+    // and the next download of the same URL to the same target asks for the
+    // rest, guarded by If-Range, so two versions are never joined. The counts
+    // reported include the bytes already held.
+    bool resumable = false;
+    // DownloadToFile only: the new file is on disk (fsync) before it replaces
+    // the target, so not even a crash leaves a damaged target. A file that is
+    // fetched afresh before every use may go without: writing it to disk then
+    // costs the transfer its speed and protects nothing.
+    bool flushBeforeReplace = true;
 };
 
 // Downloads `url` into `targetPath`, blocking until the transfer ends. The

@@ -210,6 +210,30 @@ TEST_F(InstallThreadTest, AListedChecksumDecidesWhetherTheInstallerRuns)
     }
 }
 
+// The next install continues a stalled installer download; the joined file
+// passes the completion test and the listed checksum, and the installer runs.
+TEST_F(InstallThreadTest, NextInstallContinuesAStalledDownload)
+{
+    const QString path = QStringLiteral("/download/Setup.exe");
+    testsupport::ServerProcess server(folder_.Path(), {path + QStringLiteral("=stall:50000")});
+    ASSERT_TRUE(server.IsRunning());
+    InstallJob job = Job(server);
+    job.installerSha256 = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArray(200000, 'x'), QCryptographicHash::Sha256).toHex());
+    EXPECT_EQ(InstallThread(job, port_, services_), 1);
+    EXPECT_EQ(port_.info, TransferStoppedText(QStringLiteral("downloading"), true));
+    EXPECT_TRUE(started_.program.isEmpty());
+
+    ASSERT_TRUE(server.Clear());
+    RecordingPort port;
+    EXPECT_EQ(InstallThread(job, port, services_), 1);
+    EXPECT_EQ(started_.program, job.localFile);
+    EXPECT_EQ(port.info, QStringLiteral("Download progress: 100 %\r\nInstalling..."));
+    EXPECT_EQ(testsupport::ReadFile(job.localFile), QByteArray(200000, 'x'));
+    EXPECT_TRUE(server.Log(path).value(1).startsWith(QStringLiteral("206 bytes=50000- \"")))
+        << server.Log(path).join(u'|').toStdString();
+}
+
 TEST_F(InstallThreadTest, FailedDownloadLeavesThePreviousInstallerFile)
 {
     testsupport::ServerProcess server(folder_.Path(),

@@ -1,5 +1,7 @@
 #include "platform/Download.h"
 
+#include "CannedServer.h"
+#include "RecordingObserver.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
@@ -9,94 +11,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <arpa/inet.h>
-#include <atomic>
 #include <cerrno>
 #include <gtest/gtest.h>
-#include <map>
 #include <memory>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 using namespace platform;
+using namespace downloadtest;
+using testsupport::CannedServer;
 using testsupport::ServerOptions;
 using testsupport::ServerProcess;
 using testsupport::TempFolder;
 
 namespace {
 
-QByteArray Pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    quint32 x = static_cast<quint32>(seed) * 2654435761u + 1u;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        bytes[i] = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
-
 const QByteArray kOld = "the old file\n";
 const QByteArray kBig = Pattern(300000, 1);
 const QByteArray kSmall = Pattern(3000, 2);
-
-struct Report {
-    std::uint32_t progress;
-    std::uint32_t progressMax;
-    int stage;
-};
-
-// Records every report; aborts on the report the predicate picks.
-class RecordingObserver final : public DownloadProgress {
-public:
-    std::function<bool(const Report&)> abortWhen;
-    std::vector<Report> reports;
-    std::thread::id thread;
-    bool otherThread = false;
-
-    long OnProgress(std::uint32_t progress, std::uint32_t progressMax, int stage) override
-    {
-        if (reports.empty())
-            thread = std::this_thread::get_id();
-        otherThread = otherThread || thread != std::this_thread::get_id();
-        reports.push_back({progress, progressMax, stage});
-        return abortWhen && abortWhen(reports.back()) ? kEAbort : kSOk;
-    }
-
-    bool Saw(int stage) const
-    {
-        return std::any_of(reports.begin(), reports.end(),
-                           [stage](const Report& r) { return r.stage == stage; });
-    }
-    Report Last() const { return reports.empty() ? Report{0, 0, 0} : reports.back(); }
-};
-
-// Stages only move forward, counts never go back, and only the final report is a 6.
-void ExpectOrderedReports(const RecordingObserver& observer)
-{
-    ASSERT_FALSE(observer.reports.empty());
-    EXPECT_EQ(observer.reports.front().stage, kStageFindingResource);
-    for (size_t i = 1; i < observer.reports.size(); ++i) {
-        SCOPED_TRACE(i);
-        const Report& before = observer.reports[i - 1];
-        const Report& now = observer.reports[i];
-        EXPECT_GE(now.stage, before.stage);
-        EXPECT_GE(now.progress, before.progress);
-        EXPECT_NE(before.stage, kStageEndDownloadData);
-    }
-    EXPECT_FALSE(observer.otherThread);
-}
-
-// The names in `folder` other than "." and "..": no temporary may remain.
-QStringList Names(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 // The served folder with the maker's usual paths, over http and https.
 class ServedFolder {
@@ -244,16 +177,22 @@ TEST_P(DownloadTest, ServerFailuresKeepTheOldFile)
     }
 }
 
+// Data reports are throttled; the last one still carries every byte that came,
+// whether the body ended in its first read or after many.
 TEST_P(DownloadTest, ShortBodyIsOkWithFewerBytesThanAnnounced)
 {
-    ASSERT_TRUE(
-        Server().SetFault(QStringLiteral("/download/Big.exe"), QStringLiteral("short:1000")));
-    RecordingObserver observer;
-    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
-    ExpectOldTargetAlone();
-    EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
-    EXPECT_EQ(observer.Last().progress, 1000u);
-    EXPECT_EQ(observer.Last().progressMax, 300000u);
+    for (std::uint32_t cut : {1000u, 250000u}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(Server().SetFault(QStringLiteral("/download/Big.exe"),
+                                      QStringLiteral("short:%1").arg(cut)));
+        RecordingObserver observer;
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
+        ExpectOldTargetAlone();
+        ExpectOrderedReports(observer);
+        EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
+        EXPECT_EQ(observer.Last().progress, cut);
+        EXPECT_EQ(observer.Last().progressMax, 300000u);
+    }
 }
 
 // The no-data watchdog ends a transfer with or without an observer, whether
@@ -267,6 +206,7 @@ TEST_P(DownloadTest, WatchdogAbortsAStalledTransfer)
         std::uint32_t lastProgress;
     } cases[] = {
         {"stalls after data, observer", QStringLiteral("stall:1000"), true, 1000},
+        {"stalls after many reads, observer", QStringLiteral("stall:250000"), true, 250000},
         {"stalls after data, no observer", QStringLiteral("stall:1000"), false, 0},
         {"no answer at all, observer", QStringLiteral("delay:4000"), true, 0},
     };
@@ -530,97 +470,6 @@ TEST_F(SecureDownloadTest, RedirectNeverLeavesHttps)
 }
 
 // --- answers the test server cannot give ----------------------------------------
-
-// A loopback HTTP server of canned answers, one connection at a time. The
-// answers are fixed before its thread starts and the requests it read are
-// handed over after it stopped, so the two threads share nothing else.
-class CannedServer {
-public:
-    using Answers = std::map<QByteArray, QByteArray>;
-
-    explicit CannedServer(Answers answers)
-        : answers_(std::move(answers))
-    {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { Serve(); });
-    }
-    ~CannedServer()
-    {
-        Stop();
-        ::close(listener_);
-    }
-
-    QString Url(const char* path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(QLatin1String(path));
-    }
-    int Port() const { return port_; }
-    QList<QByteArray> StopAndTakeRequests()
-    {
-        Stop();
-        return requests_;
-    }
-
-private:
-    void Stop()
-    {
-        stopping_ = true;
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-    void Serve()
-    {
-        while (!stopping_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0)
-                continue;
-            const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (connection < 0)
-                continue;
-            QByteArray request;
-            char buffer[4096];
-            while (!request.contains("\r\n\r\n")) {
-                pollfd c{connection, POLLIN, 0};
-                if (::poll(&c, 1, 2000) <= 0)
-                    break;
-                const ssize_t n = ::read(connection, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                request.append(buffer, n);
-            }
-            requests_.append(request);
-            const auto found = answers_.find(request.split(' ').value(1));
-            const QByteArray response = found != answers_.end()
-                                            ? found->second
-                                            : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
-            for (qsizetype sent = 0; sent < response.size();) {
-                const ssize_t n = ::send(connection, response.constData() + sent,
-                                         static_cast<size_t>(response.size() - sent), MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += n;
-            }
-            ::close(connection);
-        }
-    }
-
-    const Answers answers_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
-    std::thread thread_;
-    QList<QByteArray> requests_;
-};
 
 QByteArray Chunked(const QByteArray& body, int pieces, bool finished)
 {

@@ -354,6 +354,92 @@ TEST_F(ZendrelServerTest, CountsRequestsPerPath)
     EXPECT_EQ(server.Hits(QStringLiteral("/_control/hits")), 0);
 }
 
+// A header of a raw answer, empty when absent.
+QByteArray HeaderOf(const QByteArray& answer, const QByteArray& name)
+{
+    const QByteArray head = answer.left(answer.indexOf("\r\n\r\n"));
+    for (const QByteArray& line : head.split('\n')) {
+        if (line.toLower().startsWith(name.toLower() + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    }
+    return QByteArray();
+}
+
+QByteArray BodyOf(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : answer.mid(end + 4);
+}
+
+// Byte ranges, guarded by If-Range with either validator the file is served
+// with, and what the request log notes of them.
+TEST_F(ZendrelServerTest, AnswersRangesGuardedByIfRange)
+{
+    ServerProcess server(Root());
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    const QByteArray small = Content("/download/Small.exe");
+    const QByteArray plain =
+        RawExchange(server.Port(), "GET /download/Small.exe HTTP/1.1\r\nHost: x\r\n"
+                                   "Connection: close\r\n\r\n");
+    const QByteArray etag = HeaderOf(plain, "ETag");
+    const QByteArray date = HeaderOf(plain, "Last-Modified");
+    ASSERT_TRUE(etag.startsWith('"') && etag.endsWith('"')) << etag.toStdString();
+    ASSERT_TRUE(date.endsWith(" GMT")) << date.toStdString();
+
+    struct Case {
+        QByteArray headers;
+        int status;
+        QByteArray contentRange;
+        QByteArray body;
+    } cases[] = {
+        {"Range: bytes=100-", 206, "bytes 100-2999/3000", small.mid(100)},
+        {"Range: bytes=100-199", 206, "bytes 100-199/3000", small.mid(100, 100)},
+        {"Range: bytes=2990-5000", 206, "bytes 2990-2999/3000", small.mid(2990)},
+        {"Range: bytes=-50", 206, "bytes 2950-2999/3000", small.right(50)},
+        {"Range: bytes=3000-", 416, "bytes */3000", QByteArray()},
+        {"Range: bytes=0-1,5-6", 200, QByteArray(), small},
+        {"Range: bytes=100-\r\nIf-Range: " + etag, 206, "bytes 100-2999/3000", small.mid(100)},
+        {"Range: bytes=100-\r\nIf-Range: " + date, 206, "bytes 100-2999/3000", small.mid(100)},
+        {"Range: bytes=100-\r\nIf-Range: \"other\"", 200, QByteArray(), small},
+        {"Range: bytes=100-\r\nIf-Range: W/" + etag, 200, QByteArray(), small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers.toStdString());
+        const QByteArray answer =
+            RawExchange(server.Port(), "GET /download/Small.exe HTTP/1.1\r\nHost: x\r\n" +
+                                           c.headers + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(StatusOf(answer), c.status);
+        EXPECT_EQ(HeaderOf(answer, "Content-Range"), c.contentRange);
+        EXPECT_EQ(HeaderOf(answer, "Content-Length").toLongLong(), c.body.size());
+        EXPECT_TRUE(BodyOf(answer) == c.body);
+        EXPECT_EQ(HeaderOf(answer, "ETag"), etag);
+    }
+    const QStringList log = server.Log(QStringLiteral("/download/Small.exe"));
+    ASSERT_EQ(log.size(), 1 + static_cast<qsizetype>(std::size(cases)));
+    EXPECT_EQ(log[0], QStringLiteral("200 - -"));
+    EXPECT_EQ(log[1], QStringLiteral("206 bytes=100- -"));
+    EXPECT_EQ(log.last(), QStringLiteral("200 bytes=100- W/") + QString::fromLatin1(etag));
+
+    // Without range support every request gets the whole file.
+    ASSERT_TRUE(server.SetFault(QStringLiteral("/download/Small.exe"), QStringLiteral("noranges")));
+    const QByteArray whole = RawExchange(
+        server.Port(), "GET /download/Small.exe HTTP/1.1\r\nHost: x\r\nRange: bytes=100-\r\n"
+                       "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(whole), 200);
+    EXPECT_TRUE(BodyOf(whole) == small);
+
+    // A replaced file is another version.
+    ASSERT_TRUE(server.Clear());
+    Put("/download/Small.exe.new", small);
+    ASSERT_EQ(::rename(QFile::encodeName(Root("/download/Small.exe.new")).constData(),
+                       QFile::encodeName(Root("/download/Small.exe")).constData()),
+              0);
+    EXPECT_NE(HeaderOf(RawExchange(server.Port(), "GET /download/Small.exe HTTP/1.1\r\nHost: "
+                                                  "x\r\nConnection: close\r\n\r\n"),
+                       "ETag"),
+              etag);
+}
+
 TEST_F(ZendrelServerTest, RejectsMalformedFaults)
 {
     ServerProcess server(Root());

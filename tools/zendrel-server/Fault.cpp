@@ -31,6 +31,7 @@ constexpr KindInfo kKinds[] = {
     {"status", FaultKind::Status, true, 200, 599},
     {"drip", FaultKind::Drip, true, 1, 1LL << 40},
     {"refuse", FaultKind::Refuse, false, 0, 0},
+    {"noranges", FaultKind::NoRanges, false, 0, 0},
 };
 
 } // namespace

@@ -7,10 +7,11 @@
 
 namespace zendrelserver {
 
-enum class FaultKind { Delay, Stall, Short, Status, Drip, Refuse };
+enum class FaultKind { Delay, Stall, Short, Status, Drip, Refuse, NoRanges };
 
 // A misbehaviour the server shows on one path; `arg` is milliseconds, a byte
-// count, a status code or bytes per second, by kind.
+// count, a status code or bytes per second, by kind. NoRanges: the whole file
+// for every request, as a server without range support answers.
 struct Fault {
     FaultKind kind = FaultKind::Delay;
     long long arg = 0;

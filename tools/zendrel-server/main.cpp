@@ -3,6 +3,7 @@
 // misbehave on chosen paths.
 
 #include "Fault.h"
+#include "Ranges.h"
 #include "SafePath.h"
 
 #include <algorithm>
@@ -84,11 +85,23 @@ public:
         auto it = hits_.find(path);
         return it == hits_.end() ? 0 : it->second;
     }
+    void Log(const std::string& path, const std::string& line)
+    {
+        std::lock_guard lock(mutex_);
+        logs_[path] += line + "\n";
+    }
+    std::string LogOf(const std::string& path) const
+    {
+        std::lock_guard lock(mutex_);
+        auto it = logs_.find(path);
+        return it == logs_.end() ? std::string() : it->second;
+    }
 
 private:
     mutable std::mutex mutex_;
     std::map<std::string, Fault> faults_;
     std::map<std::string, unsigned long long> hits_;
+    std::map<std::string, std::string> logs_;
 };
 
 // Sleeps, waking early when the server is asked to stop; false if it was.
@@ -181,6 +194,7 @@ std::string ContentType(const std::string& path)
 struct OpenFile {
     int fd = -1;
     size_t size = 0;
+    FileValidators validators;
     OpenFile() = default;
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
@@ -202,11 +216,37 @@ std::shared_ptr<OpenFile> OpenRegularFile(const std::string& root, const std::st
     if (file->fd < 0 || ::fstat(file->fd, &st) != 0 || !S_ISREG(st.st_mode))
         return nullptr;
     file->size = static_cast<size_t>(st.st_size);
+    file->validators = ValidatorsOf(st);
     return file;
 }
 
+// Which part of the file the request gets, with the headers that say so;
+// every answer is noted in the path's request log.
+RangeAnswer AnswerFileRequest(const httplib::Request& req, httplib::Response& res,
+                              const OpenFile& file, std::optional<Fault> fault, FaultTable& table)
+{
+    const std::string range = req.get_header_value("Range");
+    const std::string ifRange = req.get_header_value("If-Range");
+    const bool ranges = !(fault && fault->kind == FaultKind::NoRanges);
+    const RangeAnswer answer = ranges ? AnswerRange(range, ifRange, file.size, file.validators)
+                                      : RangeAnswer{200, 0, file.size, {}};
+    // The library would cut the body again by the parsed ranges, keeping our
+    // status; the request's ranges are answered here alone.
+    const_cast<httplib::Request&>(req).ranges.clear();
+    table.Log(req.path, std::to_string(answer.status) + " " + (range.empty() ? "-" : range) + " " +
+                            (ifRange.empty() ? "-" : ifRange));
+    res.status = answer.status;
+    res.set_header("ETag", file.validators.etag);
+    res.set_header("Last-Modified", file.validators.lastModified);
+    if (ranges)
+        res.set_header("Accept-Ranges", "bytes");
+    if (!answer.contentRange.empty())
+        res.set_header("Content-Range", answer.contentRange);
+    return answer;
+}
+
 void ServeFile(const httplib::Request& req, httplib::Response& res, const std::string& root,
-               std::optional<Fault> fault)
+               std::optional<Fault> fault, FaultTable& table)
 {
     auto file = OpenRegularFile(root, req.path);
     if (!file) {
@@ -214,9 +254,9 @@ void ServeFile(const httplib::Request& req, httplib::Response& res, const std::s
         res.set_content("not found\n", "text/plain");
         return;
     }
-    res.status = 200;
+    const RangeAnswer answer = AnswerFileRequest(req, res, *file, fault, table);
     const std::string type = ContentType(req.path);
-    if (file->size == 0) {
+    if (answer.length == 0) {
         res.set_content(std::string(), type);
         return;
     }
@@ -239,12 +279,15 @@ void ServeFile(const httplib::Request& req, httplib::Response& res, const std::s
 
     // One buffer per response: a fresh one per piece only churns the allocator.
     auto buffer = std::make_shared<std::vector<char>>(piece);
+    const size_t start = answer.start;
     res.set_content_provider(
-        file->size, type,
-        [file, buffer, limit, piece, pause, hold, connection](size_t offset, size_t length,
-                                                              httplib::DataSink& sink) {
+        answer.length, type,
+        [file, buffer, start, limit, piece, pause, hold,
+         connection](size_t bodyOffset, size_t length, httplib::DataSink& sink) {
             if (stopping)
                 return false;
+            // Faults count file offsets, so a range starts where it asked.
+            const size_t offset = start + bodyOffset;
             if (offset >= limit) {
                 // Stalled or cut short: answering false drops the connection.
                 if (hold)
@@ -302,6 +345,14 @@ void AnswerControl(FaultTable& table, const httplib::Request& req, httplib::Resp
             return answer(400, "missing path\n");
         return answer(200, std::to_string(table.Hits(path)) + "\n");
     }
+    if (req.path == "/_control/log") {
+        if (req.method != "GET")
+            return answer(405, "use GET\n");
+        if (path.empty())
+            return answer(400, "missing path\n");
+        // One line per file request: status, Range and If-Range ("-" when absent).
+        return answer(200, table.LogOf(path));
+    }
     answer(404, "no such control\n");
 }
 
@@ -335,7 +386,7 @@ void AddRoutes(httplib::Server& svr, FaultTable& table, const std::string& root)
             res.set_content("status " + std::to_string(fault->arg) + " on request\n", "text/plain");
             return;
         }
-        ServeFile(req, res, root, fault);
+        ServeFile(req, res, root, fault, table);
     });
 }
 
@@ -346,7 +397,7 @@ void AddRoutes(httplib::Server& svr, FaultTable& table, const std::string& root)
                  "usage: zendrel-server --root DIR [--port N] [--cert FILE --key FILE]\n"
                  "                      [--fault PATH=KIND[:ARG]]... [--exit-on-stdin-eof]\n"
                  "kinds: delay:MS stall:BYTES short:BYTES status:CODE drip:BYTES_PER_SECOND "
-                 "refuse\n",
+                 "refuse noranges\n",
                  problem);
     std::exit(2);
 }

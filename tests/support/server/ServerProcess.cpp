@@ -138,6 +138,14 @@ int ServerProcess::Hits(const QString& path) const
     return ok ? hits : -1;
 }
 
+QStringList ServerProcess::Log(const QString& path) const
+{
+    QString answer;
+    if (!Control("GET", QStringLiteral("/_control/log?path=%1").arg(Encoded(path)), &answer))
+        return {QStringLiteral("(no log)")};
+    return answer.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 TestCertificate MakeTestCertificate(const QString& folder)
 {
     TestCertificate cert;

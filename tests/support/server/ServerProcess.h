@@ -45,6 +45,9 @@ public:
     bool Clear();
     // Requests the server has seen for `path`, or -1 when it cannot tell.
     int Hits(const QString& path) const;
+    // The file requests answered for `path`, oldest first, one per line:
+    // status, Range and If-Range ("-" when absent), e.g. "206 bytes=1000- \"e\"".
+    QStringList Log(const QString& path) const;
 
     // Sends `signal` and waits (bounded); the exit code, or -1 when the
     // server crashed or had to be killed.

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <sys/stat.h>
+
+namespace zendrelserver {
+
+// The validators a file is served with; both change when the file is
+// replaced or rewritten.
+struct FileValidators {
+    std::string etag; // strong
+    std::string lastModified;
+};
+
+FileValidators ValidatorsOf(const struct stat& st);
+
+// Which bytes of a file of `size` bytes answer a request with these Range and
+// If-Range headers (either may be empty): the whole file (200), one range
+// (206) or none (416). A Range that is malformed, asks for several ranges or
+// is guarded by an If-Range that no longer matches gets the whole file.
+struct RangeAnswer {
+    int status = 200;
+    size_t start = 0;
+    size_t length = 0;
+    std::string contentRange; // empty for 200
+};
+
+RangeAnswer AnswerRange(const std::string& range, const std::string& ifRange, size_t size,
+                        const FileValidators& validators);
+
+} // namespace zendrelserver
