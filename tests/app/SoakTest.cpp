@@ -74,8 +74,9 @@ TEST_F(SoakTest, TwoHundredRefreshesThroughRandomFaults)
             ServeList(garbage);
         } else {
             ServeList(cycle % 2 ? shorter_ : full_);
-            if (!fault.isEmpty())
+            if (!fault.isEmpty()) {
                 ASSERT_TRUE(server.SetFault(kList, fault));
+            }
         }
         window.StartListDownload();
         ASSERT_TRUE(WaitFor([&] { return !window.ListLoading(); }, 30000)) << fault.toStdString();

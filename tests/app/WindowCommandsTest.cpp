@@ -117,8 +117,9 @@ TEST_F(CommandsTest, ARescanFollowsAFolderChoiceOrDefaultsButNotASoundFile)
             dialog.OnDone();
         });
         EXPECT_EQ(InstalledGames(), c.rescan ? QStringList{QStringLiteral("Zoo")} : QStringList{});
-        if (!c.rescan)
+        if (!c.rescan) {
             EXPECT_TRUE(Ini().contains("SoundFile:=" + soundPick_.toUtf8()));
+        }
         Close();
     }
 }
