@@ -9,6 +9,7 @@
 #include "platform/FileStart.h"
 #include "platform/Opener.h"
 #include "platform/TimerTable.h"
+#include "platform/WindowList.h"
 #include "refresh/ListDownload.h"
 #include "skin/CSkinDialog.h"
 
@@ -252,6 +253,8 @@ private:
     SettingsPickers settingsPickers_;
     std::function<void(int)> processExit_;
     operations::RunWatchList runWatchList_;
+    // The watch looks twice a second: one connection to the X server serves all.
+    platform::WindowLister windowLister_;
     // The uninstall being watched: its quibbit and its uninstaller.
     struct UninstallWatch {
         QString gameName;
