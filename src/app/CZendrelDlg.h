@@ -25,7 +25,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSoundEffect;
 class QTabBar;
 class QTableView;
 
@@ -216,7 +215,8 @@ private:
     QLabel* sunken_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    QSoundEffect* sound_ = nullptr;
+    // The start sound's player, from the sound module.
+    QObject* sound_ = nullptr;
     NewsTicker* newsTicker_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     bool trayFallbackSaid_ = false; // told once that no tray can take the window
