@@ -1,7 +1,8 @@
 #include "app/ListShownExit.h"
 
+#include "app/FirstPaint.h"
+
 #include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -16,32 +17,6 @@ void Report(int delayMs)
     QTimer::singleShot(delayMs, qApp, [] { QCoreApplication::exit(0); });
 }
 
-// Reports at the list's first paint once its window is on the screen, as
-// the bare window it is compared with reports at its first paint.
-class FirstPaint final : public QObject {
-public:
-    FirstPaint(QWidget* list, int delayMs)
-        : QObject(list)
-        , delayMs_(delayMs)
-    {
-        list->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            Report(delayMs_);
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    int delayMs_;
-};
-
 } // namespace
 
 void ExitIfListShownFirstTime(QWidget* list)
@@ -54,8 +29,10 @@ void ExitIfListShownFirstTime(QWidget* list)
     reported = true;
     const QWindow* window = list->window()->windowHandle();
     if (window == nullptr || !window->isExposed()) {
-        // Filled before the window is on the screen: painting now shows nothing.
-        new FirstPaint(list, delayMs);
+        // Filled before the window is on the screen: painting now shows
+        // nothing. Reported at the list's first paint, as the bare window
+        // it is compared with reports at its first paint.
+        AtNextPaint(list, [delayMs] { Report(delayMs); });
         return;
     }
     list->repaint();
