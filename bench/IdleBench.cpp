@@ -3,6 +3,7 @@
 // launched quibbits watched, and whatever other windows the caller opened.
 // Prints the process's CPU time over that span as a share of one core.
 #include "app/CZendrelDlg.h"
+#include "mainlist/MainList.h"
 #include "operations/QuibbitWindowTables.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sys/resource.h>
@@ -65,6 +67,8 @@ int WatchTwenty(CZendrelDlg& dialog, const QString& installDir,
     for (int i = 0; i < kWatched && i < static_cast<int>(catalogue.size()); ++i)
         WriteFile(installDir + u'/' + catalogue[i].title + u'/' + catalogue[i].exeName, "quibbit");
     dialog.RescanInstalled();
+    // Installed quibbits are listed, and launched, on the "Installed" tab.
+    dialog.OnTabButton(kTabInstalled);
     dialog.SetQuibbitStarter([](const platform::StartRequest&) { return platform::StartResult{}; });
     auto* list = dialog.findChild<QTableView*>(QStringLiteral("1013"));
     for (int i = 0; i < kWatched && i < static_cast<int>(catalogue.size()); ++i) {
@@ -103,7 +107,12 @@ int main(int argc, char** argv)
     RunEventsFor(10000);
     const double used = CpuSeconds() - before;
     const double percent = 100.0 * used / (double(span.nsecsElapsed()) / 1e9);
-    std::printf("{\"cpu_percent\": %.4f, \"watched\": %d, \"entries\": %lld}\n", percent, watched,
+    // Watched and also found: shown "Running" at the end of the span.
+    const auto running =
+        std::count_if(dialog.Catalogue().begin(), dialog.Catalogue().end(),
+                      [](const CatalogueEntry& entry) { return entry.status == u"Running"; });
+    std::printf("{\"cpu_percent\": %.4f, \"watched\": %d, \"running\": %lld, \"entries\": %lld}\n",
+                percent, watched, static_cast<long long>(running),
                 static_cast<long long>(dialog.Catalogue().size()));
     return watched == kWatched ? 0 : 1;
 }

@@ -202,9 +202,10 @@ def idle(big):
     finally:
         others.terminate()
         others.wait()
-    row(f"idle CPU over 10 s: ticker, {result['watched']} watched, 200 other windows",
-        result["cpu_percent"], "% core", target="< 1 %, 20 watched",
-        met=result["cpu_percent"] < 1 and result["watched"] == 20)
+    row(f"idle CPU over 10 s: ticker, {result['watched']} watched ({result['running']} found "
+        "running), 200 other windows", result["cpu_percent"], "% core",
+        target="< 1 %, 20 watched", met=result["cpu_percent"] < 1 and result["watched"] == 20
+        and result["running"] == 20)
 
 
 def big_list(path, entries):

@@ -1,5 +1,6 @@
 #include "app/CZendrelDlg.h"
 
+#include "app/FirstPaint.h"
 #include "catalogue/Config.h"
 #include "catalogue/FavoritesFile.h"
 #include "catalogue/FileNames.h"
@@ -188,7 +189,9 @@ bool CZendrelDlg::OnInitDialog()
 {
     InitSkin();
     appIcon_ = AppIcon();
-    setWindowIcon(appIcon_);
+    // Every size of the icon is decoded and sent to the X server when it is
+    // set: done once the window shows, while the list is still loading.
+    AfterFirstPaint(this, [this] { setWindowIcon(appIcon_); });
     PlaceControls();
     ApplyScreenScale();
     QFont infoFont(QStringLiteral("Verdana"));

@@ -9,6 +9,7 @@
 #include "platform/FileStart.h"
 #include "platform/Opener.h"
 #include "platform/TimerTable.h"
+#include "platform/WindowList.h"
 #include "refresh/ListDownload.h"
 #include "skin/CSkinDialog.h"
 
@@ -24,7 +25,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSoundEffect;
 class QTabBar;
 class QTableView;
 
@@ -215,7 +215,8 @@ private:
     QLabel* sunken_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
-    QSoundEffect* sound_ = nullptr;
+    // The start sound's player, from the sound module.
+    QObject* sound_ = nullptr;
     NewsTicker* newsTicker_ = nullptr;
     QSystemTrayIcon* trayIcon_ = nullptr;
     bool trayFallbackSaid_ = false; // told once that no tray can take the window
@@ -252,6 +253,8 @@ private:
     SettingsPickers settingsPickers_;
     std::function<void(int)> processExit_;
     operations::RunWatchList runWatchList_;
+    // The watch looks twice a second: one connection to the X server serves all.
+    platform::WindowLister windowLister_;
     // The uninstall being watched: its quibbit and its uninstaller.
     struct UninstallWatch {
         QString gameName;

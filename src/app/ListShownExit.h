@@ -3,7 +3,7 @@
 class QWidget;
 
 // For start-up measurements: with ZENDREL_EXIT_WHEN_LISTED=<ms> set, the
-// first time the list has been filled it is painted, "zendrel: list shown"
-// goes to stderr and the program ends <ms> milliseconds later. Otherwise
-// nothing happens.
+// first time the list has been filled and is painted on the screen,
+// "zendrel: list shown" goes to stderr and the program ends <ms>
+// milliseconds later. Otherwise nothing happens.
 void ExitIfListShownFirstTime(QWidget* list);

@@ -41,6 +41,20 @@ void TickerStrip::OnSecondTimer()
     deleteLater();
 }
 
+void TickerStrip::OnScrollTimer()
+{
+    // A text that fits stands still: painting it again changes nothing.
+    if (!StandsStill())
+        update();
+}
+
+bool TickerStrip::StandsStill() const
+{
+    const QString& current = run_->Current();
+    return measuredWidth_ == width() && measured_.constData() == current.constData() &&
+           measured_.size() == current.size() && fit_ >= current.size();
+}
+
 qsizetype TickerStrip::FitCount(QStringView text, int width, bool partial) const
 {
     // Summed per character so a long text costs only what fits.

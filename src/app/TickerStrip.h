@@ -16,7 +16,7 @@ public:
                 QColor text, QColor back);
 
     // The two timers' steps, public so tests can drive them.
-    void OnScrollTimer() { update(); }
+    void OnScrollTimer();
     void OnSecondTimer();
     // What the last paint showed, cut to what fits.
     const QString& Shown() const { return shown_; }
@@ -29,6 +29,9 @@ private:
     // Leading characters of `text` that fit into `width`; one more when
     // `partial` is set, for the character cut at the right edge.
     qsizetype FitCount(QStringView text, int width, bool partial) const;
+    // The last paint showed the whole current text in the strip as it is:
+    // the next frame would be the same.
+    bool StandsStill() const;
 
     std::unique_ptr<ticker::TickerRun> run_;
     QColor text_;

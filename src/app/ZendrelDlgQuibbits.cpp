@@ -195,7 +195,7 @@ void CZendrelDlg::OnListRightClick(const QPoint& globalPos)
 void CZendrelDlg::OnRunWatchTimer()
 {
     // One look at the desktop's windows serves every watched quibbit.
-    const operations::RunningWindows windows = operations::RunningWindows::Snapshot();
+    const operations::RunningWindows windows = operations::RunningWindows::Snapshot(windowLister_);
     for (const operations::WatchGroup& group : runWatchList_.Groups()) {
         const int index =
             operations::ResolveEntryIndex(catalogue_, group.index, group.gameName, group.site);

@@ -2,6 +2,7 @@
 // the start-up sound, the about box and the end of the window.
 #include "app/CZendrelDlg.h"
 #include "app/NewsTicker.h"
+#include "app/SoundPlayer.h"
 #include "catalogue/Config.h"
 #include "operations/InstallThread.h"
 
@@ -13,7 +14,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -171,17 +171,15 @@ void CZendrelDlg::PlayStartSound()
     const Settings settings = ProcessSettings().Get();
     if (!settings.playSoundOnStart || settings.soundFile.isEmpty())
         return;
-    sound_ = new QSoundEffect(this);
-    if (settings.soundFile == QLatin1String(kBuiltInSound))
-        sound_->setSource(QUrl(QStringLiteral("qrc:/sound/174.wav")));
-    else
-        sound_->setSource(QUrl::fromLocalFile(settings.soundFile));
-    sound_->play();
+    const QUrl source = settings.soundFile == QLatin1String(kBuiltInSound)
+                            ? QUrl(QStringLiteral("qrc:/sound/174.wav"))
+                            : QUrl::fromLocalFile(settings.soundFile);
+    sound_ = PlaySound(this, source);
 }
 
 QUrl CZendrelDlg::StartSound() const
 {
-    return sound_ ? sound_->source() : QUrl();
+    return sound_ ? sound_->property("source").toUrl() : QUrl();
 }
 
 void CZendrelDlg::done(int result)

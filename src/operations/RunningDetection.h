@@ -38,6 +38,11 @@ public:
     {
     }
     static RunningWindows Snapshot() { return RunningWindows(platform::ListTopWindows()); }
+    // The same through a lister that keeps its connection for the next look.
+    static RunningWindows Snapshot(platform::WindowLister& lister)
+    {
+        return RunningWindows(lister.List());
+    }
 
     bool IsQuibbitRunning(const QByteArray& key, const QByteArray& site) const;
     const std::vector<platform::TopWindow>& Windows() const { return windows_; }

@@ -1,198 +1,150 @@
 #include "platform/WindowList.h"
 
+#include <QHash>
 #include <QList>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <algorithm>
-#include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <memory>
-#include <mutex>
+#include <optional>
+#include <xcb/xcb.h>
+
+// Xlib only converts WM_NAME texts in legacy encodings; the scan itself
+// speaks xcb, whose errors come back with the reply instead of going to the
+// process's one Xlib error handler.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace platform {
 namespace {
 
-// Xlib has one error handler for the whole process: one scan at a time sets it.
-std::mutex scanMutex;
-std::atomic<Display*> scanDisplay{nullptr};
-std::atomic<XErrorHandler> previousHandler{nullptr};
-
-int IgnoreScanErrors(Display* display, XErrorEvent* event)
-{
-    // Windows close while we read them (BadWindow). Errors of other
-    // connections are not ours to drop.
-    const XErrorHandler previous = previousHandler.load();
-    if (display != scanDisplay.load() && previous != nullptr)
-        return previous(display, event);
-    return 0;
-}
-
-// One connection with the error handler of the scan, for one call.
-class Connection {
-public:
-    Connection()
-        : lock_(scanMutex)
-        , display_(XOpenDisplay(nullptr))
-    {
-        if (display_ == nullptr)
-            return;
-        scanDisplay.store(display_);
-        previousHandler.store(XSetErrorHandler(IgnoreScanErrors));
-    }
-    ~Connection()
-    {
-        if (display_ == nullptr)
-            return;
-        // Errors of the scan still on their way land in our handler.
-        XSync(display_, False);
-        XSetErrorHandler(previousHandler.load());
-        scanDisplay.store(nullptr);
-        XCloseDisplay(display_);
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-
-    Display* Get() const { return display_; }
-
-private:
-    std::lock_guard<std::mutex> lock_;
-    Display* display_;
-};
+// WM_STATE's first field.
+constexpr uint32_t kNormalState = 1;
+constexpr uint32_t kIconicState = 3;
 
 struct Atoms {
-    Atom netWmName = None;
-    Atom utf8String = None;
-    Atom wmState = None;
-    Atom clientListStacking = None;
-    Atom clientList = None;
-    Atom supportingWmCheck = None;
+    xcb_atom_t netWmName = XCB_NONE;
+    xcb_atom_t utf8String = XCB_NONE;
+    xcb_atom_t wmState = XCB_NONE;
+    xcb_atom_t clientListStacking = XCB_NONE;
+    xcb_atom_t clientList = XCB_NONE;
+    xcb_atom_t supportingWmCheck = XCB_NONE;
 };
 
-// Atoms nobody has created yet stay None: no window can carry them.
-Atoms InternAtoms(Display* display)
+// Interned, not merely looked up: a window manager that starts after us
+// creates them too, and a kept connection must still know them then.
+Atoms InternAtoms(xcb_connection_t* c)
 {
     const char* names[] = {"_NET_WM_NAME",     "UTF8_STRING",
                            "WM_STATE",         "_NET_CLIENT_LIST_STACKING",
                            "_NET_CLIENT_LIST", "_NET_SUPPORTING_WM_CHECK"};
-    constexpr int count = static_cast<int>(std::size(names));
-    Atom atoms[count] = {};
-    XInternAtoms(display, const_cast<char**>(names), count, True, atoms);
+    constexpr std::size_t count = std::size(names);
+    xcb_intern_atom_cookie_t cookies[count];
+    for (std::size_t i = 0; i < count; ++i)
+        cookies[i] = xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(names[i])), names[i]);
+    xcb_atom_t atoms[count] = {};
+    for (std::size_t i = 0; i < count; ++i) {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr);
+        if (reply != nullptr)
+            atoms[i] = reply->atom;
+        std::free(reply);
+    }
     return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
 }
 
-struct XFreeDeleter {
-    void operator()(unsigned char* data) const { XFree(data); }
-};
-
 struct Property {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    std::unique_ptr<unsigned char, XFreeDeleter> data;
+    xcb_atom_t type = XCB_NONE;
+    uint8_t format = 0;
+    QByteArray bytes;
 
-    bool Is8Bit() const { return format == 8 && data != nullptr; }
-    QByteArray Bytes() const
+    bool Is8Bit() const { return type != XCB_NONE && format == 8; }
+    std::vector<uint32_t> Items32() const
     {
-        return QByteArray(reinterpret_cast<const char*>(data.get()), static_cast<qsizetype>(count));
-    }
-    // Format 32 items, which Xlib hands out as longs.
-    std::vector<unsigned long> Longs() const
-    {
-        std::vector<unsigned long> items(format == 32 && data != nullptr ? count : 0);
+        std::vector<uint32_t> items(format == 32 ? bytes.size() / 4 : 0);
         if (!items.empty())
-            std::memcpy(items.data(), data.get(), items.size() * sizeof(unsigned long));
+            std::memcpy(items.data(), bytes.constData(), items.size() * sizeof(uint32_t));
         return items;
     }
 };
 
-// Up to `maxLongs` 32-bit units of a property; type None when it is missing
-// or the window has gone.
-Property ReadProperty(Display* display, Window window, Atom name, long maxLongs)
+// Up to `maxLongs` 32-bit units of a property. Requests are sent first and
+// their replies taken later, so a scan costs a few round trips, not a few
+// per window.
+xcb_get_property_cookie_t SendRead(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name,
+                                   uint32_t maxLongs)
+{
+    return xcb_get_property(c, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, maxLongs);
+}
+
+// Type None when the property is missing or the window has gone.
+Property TakeRead(xcb_connection_t* c, xcb_get_property_cookie_t cookie)
 {
     Property property;
-    if (name == None)
-        return property;
-    unsigned char* data = nullptr;
-    unsigned long after = 0;
-    const int status =
-        XGetWindowProperty(display, window, name, 0, maxLongs, False, AnyPropertyType,
-                           &property.type, &property.format, &property.count, &after, &data);
-    property.data.reset(data);
-    if (status != Success || property.type == None) {
-        property.type = None;
-        property.format = 0;
-        property.count = 0;
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, &error);
+    std::free(error);
+    if (reply != nullptr && reply->type != XCB_NONE) {
+        property.type = reply->type;
+        property.format = reply->format;
+        property.bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply)),
+                                    xcb_get_property_value_length(reply));
     }
+    std::free(reply);
     return property;
 }
 
-constexpr long LongsFor(qsizetype bytes)
+constexpr uint32_t LongsFor(qsizetype bytes)
 {
-    return static_cast<long>((bytes + 3) / 4);
+    return static_cast<uint32_t>((bytes + 3) / 4);
 }
 
-// A running window manager names a check window that names itself; a
-// manager that has gone leaves its properties on the root behind.
-bool WindowManagerRuns(Display* display, Window root, const Atoms& atoms)
+std::vector<xcb_window_t> RootChildren(xcb_connection_t* c, xcb_window_t root)
 {
-    const std::vector<unsigned long> check =
-        ReadProperty(display, root, atoms.supportingWmCheck, 1).Longs();
-    if (check.size() != 1)
-        return false;
-    const std::vector<unsigned long> self =
-        ReadProperty(display, check[0], atoms.supportingWmCheck, 1).Longs();
-    return self.size() == 1 && self[0] == check[0];
-}
-
-std::vector<Window> WindowsTopFirst(Display* display, Window root, const Atoms& atoms)
-{
-    std::vector<Window> windows;
-    bool listed = false;
-    if (WindowManagerRuns(display, root, atoms)) {
-        // Stacking order is bottom to top; the plain list is in mapping order.
-        for (const Atom list : {atoms.clientListStacking, atoms.clientList}) {
-            const Property property = ReadProperty(display, root, list, 1 << 20);
-            if (property.type == XA_WINDOW && property.format == 32) {
-                const std::vector<unsigned long> ids = property.Longs();
-                windows.assign(ids.begin(), ids.end());
-                listed = true;
-                break;
-            }
-        }
+    std::vector<xcb_window_t> windows;
+    xcb_generic_error_t* error = nullptr;
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), &error);
+    std::free(error);
+    if (tree != nullptr) {
+        const xcb_window_t* children = xcb_query_tree_children(tree);
+        windows.assign(children, children + xcb_query_tree_children_length(tree));
     }
-    if (!listed) {
-        Window rootOut = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned int count = 0;
-        if (XQueryTree(display, root, &rootOut, &parent, &children, &count) != 0)
-            windows.assign(children, children + count);
-        if (children != nullptr)
-            XFree(children);
-    }
-    std::reverse(windows.begin(), windows.end());
+    std::free(tree);
     return windows;
 }
 
-// WM_NAME as UTF-8: Latin-1 and compound text are converted; text that does
-// not convert is kept as it is.
-QByteArray DecodeTextProperty(Display* display, const Property& property, const Atoms& atoms)
+// A running window manager names a check window that names itself; a
+// manager that has gone leaves its properties on the root behind. Its
+// stacking list is bottom to top; the plain list is in mapping order.
+std::vector<xcb_window_t> WindowsTopFirst(xcb_connection_t* c, xcb_window_t root,
+                                          const Atoms& atoms)
 {
-    QByteArray raw = property.Bytes();
-    const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) == 0; });
-    if (property.type == atoms.utf8String || (property.type == XA_STRING && ascii))
-        return raw;
-    XTextProperty text{property.data.get(), property.type, property.format, property.count};
-    char** list = nullptr;
-    int count = 0;
-    const int status = Xutf8TextPropertyToTextList(display, &text, &list, &count);
-    if (status >= Success && count > 0 && list != nullptr)
-        raw = QByteArray(list[0]);
-    if (list != nullptr)
-        XFreeStringList(list);
-    return raw;
+    const xcb_get_property_cookie_t checkRead = SendRead(c, root, atoms.supportingWmCheck, 1);
+    const xcb_get_property_cookie_t listReads[] = {
+        SendRead(c, root, atoms.clientListStacking, 1 << 20),
+        SendRead(c, root, atoms.clientList, 1 << 20)};
+    const std::vector<uint32_t> check = TakeRead(c, checkRead).Items32();
+    std::vector<Property> lists;
+    for (const xcb_get_property_cookie_t cookie : listReads)
+        lists.push_back(TakeRead(c, cookie));
+    bool managerRuns = false;
+    if (check.size() == 1) {
+        const std::vector<uint32_t> self =
+            TakeRead(c, SendRead(c, check[0], atoms.supportingWmCheck, 1)).Items32();
+        managerRuns = self.size() == 1 && self[0] == check[0];
+    }
+    std::vector<xcb_window_t> windows;
+    const auto listed = std::find_if(lists.begin(), lists.end(), [](const Property& list) {
+        return list.type == XCB_ATOM_WINDOW && list.format == 32;
+    });
+    if (managerRuns && listed != lists.end()) {
+        const std::vector<uint32_t> ids = listed->Items32();
+        windows.assign(ids.begin(), ids.end());
+    } else {
+        windows = RootChildren(c, root);
+    }
+    std::reverse(windows.begin(), windows.end());
+    return windows;
 }
 
 // Titles are C strings to the program: they end at the first NUL.
@@ -206,26 +158,12 @@ QByteArray CutText(QByteArray text, qsizetype maxBytes)
     return text;
 }
 
-QByteArray Title(Display* display, Window window, const Atoms& atoms)
-{
-    constexpr long kLongs = LongsFor(kMaxTitleBytes + 1);
-    const Property netName = ReadProperty(display, window, atoms.netWmName, kLongs);
-    if (netName.Is8Bit() && netName.count > 0)
-        return CutText(netName.Bytes(), kMaxTitleBytes);
-    const Property name = ReadProperty(display, window, XA_WM_NAME, kLongs);
-    if (!name.Is8Bit())
-        return QByteArray();
-    return CutText(DecodeTextProperty(display, name, atoms), kMaxTitleBytes);
-}
-
 // Instance and class name, so a search finds either.
-QByteArray ClassName(Display* display, Window window)
+QByteArray ClassName(const Property& property)
 {
-    const Property property =
-        ReadProperty(display, window, XA_WM_CLASS, LongsFor(2 * (kMaxClassBytes + 1)));
     if (!property.Is8Bit())
         return QByteArray();
-    QList<QByteArray> parts = property.Bytes().split('\0');
+    QList<QByteArray> parts = property.bytes.split('\0');
     while (!parts.isEmpty() && parts.last().isEmpty())
         parts.removeLast();
     if (parts.size() > 2)
@@ -236,37 +174,187 @@ QByteArray ClassName(Display* display, Window window)
     return joined;
 }
 
-// Viewable, or Normal or Iconic to the window manager: it unmaps what it
-// minimises. Unmapped windows no manager looks after do not count.
-bool Visible(Display* display, Window window, const Atoms& atoms)
+bool NormalOrIconic(const Property& state, const Atoms& atoms)
 {
-    const Property state = ReadProperty(display, window, atoms.wmState, 2);
-    const std::vector<unsigned long> fields =
-        state.type == atoms.wmState ? state.Longs() : std::vector<unsigned long>();
-    if (!fields.empty() && (fields[0] == NormalState || fields[0] == IconicState))
-        return true;
-    XWindowAttributes attributes{};
-    return XGetWindowAttributes(display, window, &attributes) != 0 &&
-           attributes.map_state == IsViewable;
+    if (state.type != atoms.wmState)
+        return false;
+    const std::vector<uint32_t> fields = state.Items32();
+    return !fields.empty() && (fields[0] == kNormalState || fields[0] == kIconicState);
 }
+
+bool Viewable(xcb_connection_t* c, xcb_get_window_attributes_cookie_t cookie)
+{
+    xcb_generic_error_t* error = nullptr;
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(c, cookie, &error);
+    std::free(error);
+    const bool viewable = reply != nullptr && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+// A WM_NAME still to be converted to UTF-8, and whose title it is.
+struct LegacyName {
+    std::size_t window;
+    Property name;
+};
 
 } // namespace
 
+struct WindowLister::Connection {
+    QByteArray displayName;
+    xcb_connection_t* xcb = nullptr;
+    xcb_window_t root = XCB_NONE;
+    Atoms atoms;
+    // WM_NAME texts in legacy encodings, converted once: the same windows
+    // come back every half second.
+    QHash<QByteArray, QByteArray> converted;
+
+    ~Connection() { xcb_disconnect(xcb); }
+
+    static std::unique_ptr<Connection> Open(const QByteArray& displayName);
+    bool Broken() const { return xcb_connection_has_error(xcb) != 0; }
+    std::vector<TopWindow> Scan();
+    void ConvertNames(std::vector<LegacyName>& names, std::vector<TopWindow>& windows);
+};
+
+std::unique_ptr<WindowLister::Connection>
+WindowLister::Connection::Open(const QByteArray& displayName)
+{
+    if (displayName.isEmpty())
+        return nullptr;
+    auto connection = std::make_unique<Connection>();
+    connection->displayName = displayName;
+    int screen = 0;
+    connection->xcb = xcb_connect(displayName.constData(), &screen);
+    if (connection->Broken())
+        return nullptr;
+    xcb_screen_iterator_t roots = xcb_setup_roots_iterator(xcb_get_setup(connection->xcb));
+    for (int i = 0; i < screen && roots.rem > 0; ++i)
+        xcb_screen_next(&roots);
+    if (roots.rem <= 0)
+        return nullptr;
+    connection->root = roots.data->root;
+    connection->atoms = InternAtoms(connection->xcb);
+    return connection;
+}
+
+std::vector<TopWindow> WindowLister::Connection::Scan()
+{
+    const std::vector<xcb_window_t> ids = WindowsTopFirst(xcb, root, atoms);
+    struct FirstReads {
+        xcb_get_property_cookie_t state, netName, wmClass;
+    };
+    std::vector<FirstReads> first;
+    first.reserve(ids.size());
+    constexpr uint32_t kTitleLongs = LongsFor(kMaxTitleBytes + 1);
+    for (const xcb_window_t id : ids) {
+        first.push_back({SendRead(xcb, id, atoms.wmState, 2),
+                         SendRead(xcb, id, atoms.netWmName, kTitleLongs),
+                         SendRead(xcb, id, XCB_ATOM_WM_CLASS, LongsFor(2 * (kMaxClassBytes + 1)))});
+    }
+    std::vector<TopWindow> windows(ids.size());
+    std::vector<Property> netNames(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        windows[i].visible = NormalOrIconic(TakeRead(xcb, first[i].state), atoms);
+        netNames[i] = TakeRead(xcb, first[i].netName);
+        windows[i].className = ClassName(TakeRead(xcb, first[i].wmClass));
+    }
+    // Only what the first reads left open is asked in a second round: the
+    // map state of windows no window manager looks after, and WM_NAME where
+    // there is no _NET_WM_NAME.
+    std::vector<std::optional<xcb_get_window_attributes_cookie_t>> attributes(ids.size());
+    std::vector<std::optional<xcb_get_property_cookie_t>> wmNames(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (netNames[i].Is8Bit() && !netNames[i].bytes.isEmpty())
+            windows[i].title = CutText(netNames[i].bytes, kMaxTitleBytes);
+        else
+            wmNames[i] = SendRead(xcb, ids[i], XCB_ATOM_WM_NAME, kTitleLongs);
+        if (!windows[i].visible)
+            attributes[i] = xcb_get_window_attributes(xcb, ids[i]);
+    }
+    std::vector<LegacyName> legacy;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (attributes[i])
+            windows[i].visible = Viewable(xcb, *attributes[i]);
+        if (!wmNames[i])
+            continue;
+        Property name = TakeRead(xcb, *wmNames[i]);
+        if (!name.Is8Bit())
+            continue;
+        const bool ascii = std::all_of(name.bytes.begin(), name.bytes.end(),
+                                       [](char c) { return (c & 0x80) == 0; });
+        if (name.type == atoms.utf8String || (name.type == XCB_ATOM_STRING && ascii))
+            windows[i].title = CutText(name.bytes, kMaxTitleBytes);
+        else
+            legacy.push_back({i, std::move(name)});
+    }
+    ConvertNames(legacy, windows);
+    return windows;
+}
+
+// WM_NAME as UTF-8: Latin-1 and compound text are converted through Xlib
+// (on a connection opened only when a text is new); text that does not
+// convert is kept as it is.
+void WindowLister::Connection::ConvertNames(std::vector<LegacyName>& names,
+                                            std::vector<TopWindow>& windows)
+{
+    if (converted.size() > 512)
+        converted.clear();
+    Display* display = nullptr;
+    for (LegacyName& legacy : names) {
+        const QByteArray key = QByteArray::number(legacy.name.type) + ' ' + legacy.name.bytes;
+        auto known = converted.constFind(key);
+        if (known == converted.constEnd()) {
+            if (display == nullptr)
+                display = XOpenDisplay(displayName.constData());
+            QByteArray text = legacy.name.bytes;
+            XTextProperty property{reinterpret_cast<unsigned char*>(legacy.name.bytes.data()),
+                                   legacy.name.type, legacy.name.format,
+                                   static_cast<unsigned long>(legacy.name.bytes.size())};
+            char** list = nullptr;
+            int count = 0;
+            if (display != nullptr &&
+                Xutf8TextPropertyToTextList(display, &property, &list, &count) >= Success &&
+                count > 0 && list != nullptr)
+                text = QByteArray(list[0]);
+            if (list != nullptr)
+                XFreeStringList(list);
+            known = converted.insert(key, text);
+        }
+        windows[legacy.window].title = CutText(*known, kMaxTitleBytes);
+    }
+    if (display != nullptr)
+        XCloseDisplay(display);
+}
+
+WindowLister::WindowLister() = default;
+WindowLister::~WindowLister() = default;
+
+std::vector<TopWindow> WindowLister::List()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const QByteArray displayName = qgetenv("DISPLAY");
+    // A server that went away since the last call is only noticed in use:
+    // then the look is taken once more on a fresh connection.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (connection_ != nullptr &&
+            (connection_->displayName != displayName || connection_->Broken()))
+            connection_.reset();
+        if (connection_ == nullptr)
+            connection_ = Connection::Open(displayName);
+        if (connection_ == nullptr)
+            return {};
+        std::vector<TopWindow> windows = connection_->Scan();
+        if (!connection_->Broken())
+            return windows;
+    }
+    connection_.reset();
+    return {};
+}
+
 std::vector<TopWindow> ListTopWindows()
 {
-    const Connection connection;
-    Display* display = connection.Get();
-    if (display == nullptr)
-        return {};
-    const Atoms atoms = InternAtoms(display);
-    const std::vector<Window> windows = WindowsTopFirst(display, DefaultRootWindow(display), atoms);
-    std::vector<TopWindow> listed;
-    listed.reserve(windows.size());
-    for (const Window window : windows) {
-        listed.push_back({Title(display, window, atoms), ClassName(display, window),
-                          Visible(display, window, atoms)});
-    }
-    return listed;
+    return WindowLister().List();
 }
 
 } // namespace platform

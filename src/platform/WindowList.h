@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -20,10 +22,29 @@ struct TopWindow {
 inline constexpr qsizetype kMaxTitleBytes = 16767;
 inline constexpr qsizetype kMaxClassBytes = 99;
 
-// The desktop's top-level client windows, topmost first: the window
-// manager's client list when one runs, else the root window's children. One
-// connection to the X server in $DISPLAY per call; empty without one.
-// Windows that close during the scan are left out or listed as they were.
+// Lists the desktop's top-level client windows, topmost first: the window
+// manager's client list when one runs, else the root window's children.
+// Keeps one connection to the X server in $DISPLAY from call to call (the
+// watch asks twice a second), opening a new one when $DISPLAY names another
+// server or the old one broke; empty without a server. Windows that close
+// during the scan are left out or listed as they were. Safe to call from
+// any thread; calls are served one at a time.
+class WindowLister {
+public:
+    WindowLister();
+    ~WindowLister();
+    WindowLister(const WindowLister&) = delete;
+    WindowLister& operator=(const WindowLister&) = delete;
+
+    std::vector<TopWindow> List();
+
+private:
+    struct Connection;
+    std::mutex mutex_;
+    std::unique_ptr<Connection> connection_;
+};
+
+// The same list through a connection of its own, for a single look.
 std::vector<TopWindow> ListTopWindows();
 
 } // namespace platform

@@ -122,6 +122,53 @@ TEST_F(TickerWindowTest, ALongTextMovesOneCharacterPerPaintAndTheStripGoesWhenIt
     EXPECT_EQ(ticker.Strip(), nullptr);
 }
 
+// Counts the paints a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Paints the strip and lets every pending paint happen, then counts the
+// paints that `steps` scroll steps cause.
+int PaintsOfScrollSteps(TickerStrip& strip, int steps)
+{
+    strip.repaint();
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    strip.installEventFilter(&counter);
+    for (int step = 0; step < steps; ++step) {
+        strip.OnScrollTimer();
+        QCoreApplication::processEvents();
+    }
+    strip.removeEventFilter(&counter);
+    return counter.paints;
+}
+
+TEST_F(TickerWindowTest, ScrollStepsRepaintOnlyATextThatMoves)
+{
+    NewsTicker& still = MakeTicker();
+    still.ShowStrip({Item("Sale!", 1)});
+    TickerStrip* strip = still.Strip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(PaintsOfScrollSteps(*strip, 3), 0) << "a text that fits stands still";
+    // Narrowed until the text no longer fits: it moves again.
+    strip->resize(strip->fontMetrics().horizontalAdvance(QStringLiteral("Sa")), strip->height());
+    EXPECT_EQ(PaintsOfScrollSteps(*strip, 3), 3);
+
+    NewsTicker& moving = MakeTicker();
+    moving.ShowStrip({Item(QByteArray(200, 'x') + "end", 1)});
+    ASSERT_NE(moving.Strip(), nullptr);
+    EXPECT_EQ(PaintsOfScrollSteps(*moving.Strip(), 3), 3);
+}
+
 TEST_F(TickerWindowTest, NothingDueAtTheStartShowsNothingAndGoesAtTheFirstTick)
 {
     NewsTicker& ticker = MakeTicker();

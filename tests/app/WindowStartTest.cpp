@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 
 using namespace windowtest;
 
@@ -37,6 +38,16 @@ TEST_F(StartTest, ControlsSitAtTheirPlacesAndStartHiddenOrShown)
     for (int id : {1, 2, 1014, 1007, 1009, 1031, 1038, 1039, 1035, 1028})
         EXPECT_FALSE(Shown(id)) << id;
     EXPECT_TRUE(Control(1041)->isEnabled()) << "the start-up refresh enables the info box";
+}
+
+TEST_F(StartTest, TheWindowGetsItsIconOnceItShows)
+{
+    CZendrelDlg& window = Open(kThreeQuibbits);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.windowIcon().isNull(); }, 5000));
+    const QList<QSize> sizes = window.windowIcon().availableSizes();
+    EXPECT_TRUE(sizes.contains(QSize(16, 16)) && sizes.contains(QSize(256, 256)))
+        << "every size of the program's icon";
 }
 
 TEST_F(StartTest, ButtonsCarryCaptionsTooltipsAndTheirAccessibleNames)

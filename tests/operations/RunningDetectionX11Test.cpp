@@ -714,3 +714,44 @@ TEST_F(WindowManagerTest, ActiveWindowIsTheTopmostMatch)
 }
 
 } // namespace
+
+namespace {
+
+// The watch's lister keeps one connection from look to look.
+TEST(WindowListerTest, KeptConnectionSeesChangesOutlivesItsServerAndFollowsDisplay)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (DISPLAY is not set)";
+    auto first = std::make_unique<XServer>();
+    ASSERT_TRUE(first->Start(false));
+    XServer second;
+    ASSERT_TRUE(second.Start(false));
+    platform::WindowLister lister;
+    {
+        const DisplayVariable display(first->Name());
+        {
+            WindowMaker maker(first->Name());
+            const Window a = maker.Titled("A");
+            EXPECT_EQ(Titles(lister.List()), (TitleList{"A"}));
+            const Window b = maker.Titled("B");
+            EXPECT_EQ(Titles(lister.List()), (TitleList{"B", "A"})) << "a window opened since";
+            const QByteArray renamed = "A renamed";
+            XChangeProperty(maker.Get(), a, maker.Intern("_NET_WM_NAME"),
+                            maker.Intern("UTF8_STRING"), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(renamed.data()),
+                            static_cast<int>(renamed.size()));
+            maker.Destroy(b);
+            EXPECT_EQ(Titles(lister.List()), (TitleList{"A renamed"})) << "renamed, one closed";
+        }
+        // The server ends under the kept connection: nothing is found, and
+        // nothing breaks.
+        first.reset();
+        EXPECT_TRUE(lister.List().empty());
+    }
+    const DisplayVariable display(second.Name());
+    WindowMaker maker(second.Name());
+    maker.Titled("On the second server");
+    EXPECT_EQ(Titles(lister.List()), (TitleList{"On the second server"}));
+}
+
+} // namespace
