@@ -8,13 +8,19 @@
 
 namespace {
 
+// Beside the program as built, in the library folder once installed; a
+// program elsewhere (a test) names the module in ZENDREL_SOUND_MODULE.
 QStringList ModuleCandidates()
 {
     const QString name = QString::fromLatin1(kSoundModuleName);
     const QString programDir = QCoreApplication::applicationDirPath();
-    return {programDir + u'/' + name,
-            programDir + QStringLiteral("/" ZENDREL_LIB_FROM_BIN "/zendrel/") + name,
-            QStringLiteral(ZENDREL_SOUND_MODULE_BUILT)};
+    QStringList candidates{programDir + u'/' + name,
+                           programDir + QStringLiteral("/" ZENDREL_LIB_FROM_BIN "/zendrel/") +
+                               name};
+    const QString named = qEnvironmentVariable("ZENDREL_SOUND_MODULE");
+    if (!named.isEmpty())
+        candidates.prepend(named);
+    return candidates;
 }
 
 PlaySoundFunction LoadPlayer()
