@@ -2,6 +2,7 @@
 
 // What the download tests share: bodies, an observer that records every
 // report, and the checks over those reports and the target's folder.
+#include "TestSupport.h"
 #include "platform/Download.h"
 
 #include <QByteArray>
@@ -17,16 +18,7 @@ namespace downloadtest {
 
 using namespace platform;
 
-inline QByteArray Pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    quint32 x = static_cast<quint32>(seed) * 2654435761u + 1u;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        bytes[i] = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
+using testsupport::Pattern;
 
 struct Report {
     std::uint32_t progress;

@@ -19,16 +19,7 @@ namespace {
 
 const QByteArray kSecret = "TOP-SECRET-OUTSIDE-ROOT";
 
-QByteArray Pattern(int size, int seed)
-{
-    QByteArray bytes(size, '\0');
-    quint32 x = static_cast<quint32>(seed) * 2654435761u + 1u;
-    for (int i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        bytes[i] = static_cast<char>(x >> 24);
-    }
-    return bytes;
-}
+using testsupport::Pattern;
 
 void MakeSparseFile(const QString& path, qint64 size)
 {

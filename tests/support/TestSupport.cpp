@@ -24,6 +24,17 @@ QByteArray TempFolder::Read(const QString& name) const
     return ReadFile(File(name));
 }
 
+QByteArray Pattern(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    quint32 x = static_cast<quint32>(seed) * 2654435761u + 1u;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        bytes[i] = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
 QByteArray ReadFile(const QString& path)
 {
     QFile f(path);

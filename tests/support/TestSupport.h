@@ -22,6 +22,9 @@ private:
 };
 
 QByteArray ReadFile(const QString& path);
+// `size` pseudo-random bytes, the same for the same seed: bodies whose
+// misplaced or joined parts show.
+QByteArray Pattern(int size, int seed);
 void WriteFile(const QString& path, const QByteArray& bytes);
 
 // A built program of the project (from ZENDREL_BIN_DIR).
