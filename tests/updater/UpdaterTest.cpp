@@ -220,6 +220,8 @@ TEST_F(UpdaterTest, AChecksumOnTheSecondLineDecidesWhetherTheSetupStarts)
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return QFile::exists(home_.File(QStringLiteral("setup-run.txt"))); }, 10000));
             EXPECT_TRUE(driver.Result().boxes.isEmpty());
+            // The owner's close is queued: it must not spill into the next case.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return owner_.closeRequests == 1; }, 5000));
         } else {
             QTest::qWait(300);
             EXPECT_EQ(driver.Result().boxes,
