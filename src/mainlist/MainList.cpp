@@ -52,8 +52,9 @@ QString LowerAtoZ(QString text)
     return text;
 }
 
-QString ListRow::Text(int column) const
+const QString& ListRow::Text(int column) const
 {
+    static const QString none;
     switch (column) {
     case kGameColumn:
         return game;
@@ -62,7 +63,7 @@ QString ListRow::Text(int column) const
     case kStatusColumn:
         return status;
     default:
-        return {};
+        return none;
     }
 }
 
@@ -206,7 +207,6 @@ int CompareByColumn(int column, const ListRow& a, const ListRow& b, bool sortAsc
 void SortOrder(std::vector<int>& order, const ListRows& rows, int column, bool sortAscending)
 {
     SortOrderBy(order, column, sortAscending, [&rows](int row, int col) -> const QString& {
-        const ListRow& r = rows[static_cast<std::size_t>(row)];
-        return col == kGameColumn ? r.game : col == kSiteColumn ? r.site : r.status;
+        return rows[static_cast<std::size_t>(row)].Text(col);
     });
 }

@@ -38,7 +38,8 @@ struct ListRow {
     QString site;
     QString status;
 
-    QString Text(int column) const;
+    // The cell text of `column`; empty for any other column.
+    const QString& Text(int column) const;
     friend bool operator==(const ListRow&, const ListRow&) = default;
 };
 using ListRows = std::vector<ListRow>;
