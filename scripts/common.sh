@@ -41,6 +41,9 @@ configure() {
   local dir=$1
   shift
   export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/zendrel-ccache}
+  # Paths relative to the clone, so another clone or work tree of the project
+  # on this machine reuses what this one compiled.
+  export CCACHE_BASEDIR=$ZENDREL_ROOT CCACHE_NOHASHDIR=true
   cmake -S "$ZENDREL_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache "$@" >"$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log" >&2; return 1; }
