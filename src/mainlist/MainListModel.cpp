@@ -21,7 +21,7 @@ QVariant MainListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return Text(Shown(index.row()), index.column());
+    return ShownText(Text(Shown(index.row()), index.column()), kCellTextLimit);
 }
 
 QVariant MainListModel::headerData(int section, Qt::Orientation orientation, int role) const

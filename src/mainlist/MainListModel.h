@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mainlist/MainList.h"
+#include "mainlist/ShownText.h"
 
 #include <QAbstractTableModel>
 

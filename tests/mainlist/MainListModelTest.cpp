@@ -59,6 +59,41 @@ TEST_F(MainListModelTest, CellsShowTheRowTexts)
     EXPECT_EQ(model.rowCount(model.index(0, 0)), 0);
 }
 
+TEST(ShownTextTest, LongTextsAreCutToTheLimitWithAnEllipsis)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString atLimit(kCellTextLimit, u'a');
+    const QString longer = atLimit + u'b';
+    // A character outside the basic plane straddling the cut is dropped whole.
+    const QString straddling =
+        QString(kCellTextLimit - 2, u'a') + QString::fromUtf8("\xF0\x9F\x8E\xB2") + u'z';
+    struct Case {
+        const char* name;
+        QString text;
+        QString shown;
+    } cases[] = {
+        {"short", U("Chess"), U("Chess")},
+        {"empty", QString(), QString()},
+        {"exactly the limit", atLimit, atLimit},
+        {"one over", longer, QString(kCellTextLimit - 1, u'a') + ellipsis},
+        {"surrogate pair at the cut", straddling, QString(kCellTextLimit - 2, u'a') + ellipsis},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownText(c.text, kCellTextLimit), c.shown);
+    }
+}
+
+TEST_F(MainListModelTest, ACellShowsAtMostTheLimitOfAHugeText)
+{
+    const QString huge(8 * 1024 * 1024, u'x');
+    model.Fill({ListRow{huge, U("Arena"), U("")}});
+    const QString shown = model.data(model.index(0, kGameColumn)).toString();
+    EXPECT_EQ(shown.size(), kCellTextLimit);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_EQ(model.Row(0).game.size(), huge.size()) << "the row keeps the whole text";
+}
+
 TEST_F(MainListModelTest, FillResetsOnceAndSortsStatusesFirst)
 {
     int resets = 0;
