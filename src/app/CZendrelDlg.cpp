@@ -5,6 +5,7 @@
 #include "catalogue/FavoritesFile.h"
 #include "catalogue/FileNames.h"
 #include "catalogue/ListFile.h"
+#include "mainlist/ShownText.h"
 #include "platform/ProgramFolder.h"
 #include "skin/SkinPictures.h"
 #include "skinrules/FaceLayout.h"
@@ -104,6 +105,23 @@ void CZendrelDlg::ConnectControls()
             [this](int column) { OnHeaderClick(column); });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { OnListSelectionChanged(); });
+    SetTabOrder();
+}
+
+void CZendrelDlg::SetTabOrder()
+{
+    // The keyboard meets the controls as the eye reads the face: tabs,
+    // search, list, then the buttons below and the corner buttons.
+    QWidget* previous = Button(1032);
+    for (QWidget* next : {static_cast<QWidget*>(Button(1033)), static_cast<QWidget*>(Button(1034)),
+                          static_cast<QWidget*>(search_), static_cast<QWidget*>(list_)}) {
+        setTabOrder(previous, next);
+        previous = next;
+    }
+    for (int id : {1016, 1007, 1009, 1031, 1038, 1039, 1017, 1025, 1036, 1040}) {
+        setTabOrder(previous, Button(id));
+        previous = Button(id);
+    }
 }
 
 QWidget* CZendrelDlg::Control(int controlId) const
@@ -151,7 +169,8 @@ void CZendrelDlg::SetUpList()
     list_->setShowGrid(false);
     list_->setWordWrap(false);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setContextMenuPolicy(Qt::PreventContextMenu);
+    // Tab leaves the list for the next control instead of walking its cells.
+    list_->setTabKeyNavigation(false);
     list_->verticalHeader()->hide();
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 2);
@@ -230,5 +249,6 @@ void CZendrelDlg::SetInfoText(const QString& text)
     // Kept as given, line ends included, so the program reads back what it
     // wrote; shown with plain line breaks.
     infoText_ = text;
-    info_->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    info_->setPlainText(
+        ShownText(text, kInfoTextLimit).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }

@@ -112,7 +112,9 @@ public:
     void SetOpener(Opener opener) { opener_ = std::move(opener); }
     using MessageBoxHandler = std::function<void(const QString& text, const QString& caption)>;
     void SetMessageBoxHandler(MessageBoxHandler handler) { messageBox_ = std::move(handler); }
-    using PopupHandler = std::function<QAction*(QMenu& menu, const QPoint& globalPos)>;
+    // Shows the menu until it closes; the item chosen (by mouse, key or the
+    // accessibility bus) triggers its action while it shows.
+    using PopupHandler = std::function<void(QMenu& menu, const QPoint& globalPos)>;
     void SetPopupHandler(PopupHandler handler) { popup_ = std::move(handler); }
     // Test seams: how the settings dialog runs (returns its result) and what
     // it asks the user for; how the process ends after "Exit".
@@ -160,6 +162,7 @@ protected:
 private:
     void CreateControls();
     void ConnectControls();
+    void SetTabOrder();
     void PlaceControls();
     void ApplyScreenScale();
     void SetUpList();
@@ -193,7 +196,10 @@ private:
     void EndUpdateAll();
     void StopUpdateAllAfterTimeout();
     void ShowMessageBox(const QString& text, const QString& caption);
-    QAction* ShowPopup(QMenu& menu, const QPoint& globalPos);
+    // Offers the menu and runs the command (its action's data) of the item
+    // chosen, however it was chosen.
+    void RunMenu(QMenu& menu, const QPoint& globalPos, const std::function<void(int)>& run);
+    static void ShowPopup(QMenu& menu, const QPoint& globalPos);
     void ShowSearching();
     bool RefuseUnsafeEntry(const CatalogueEntry& entry);
     void PushSearchText(const QString& text);
@@ -248,7 +254,7 @@ private:
     MessageBoxHandler messageBox_ = [this](const QString& text, const QString& caption) {
         ShowMessageBox(text, caption);
     };
-    PopupHandler popup_ = [this](QMenu& menu, const QPoint& at) { return ShowPopup(menu, at); };
+    PopupHandler popup_ = &CZendrelDlg::ShowPopup;
     SettingsRunner settingsRunner_;
     SettingsPickers settingsPickers_;
     std::function<void(int)> processExit_;

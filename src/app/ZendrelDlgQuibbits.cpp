@@ -188,8 +188,7 @@ void CZendrelDlg::OnListRightClick(const QPoint& globalPos)
     menu.setObjectName(QStringLiteral("171"));
     QAction* uninstall = menu.addAction(QStringLiteral("Uninstall"));
     uninstall->setData(kUninstallCommand);
-    if (QAction* chosen = popup_(menu, globalPos))
-        OnCommand(chosen->data().toInt());
+    RunMenu(menu, globalPos, [this](int command) { OnCommand(command); });
 }
 
 void CZendrelDlg::OnRunWatchTimer()
@@ -232,7 +231,21 @@ void CZendrelDlg::ShowMessageBox(const QString& text, const QString& caption)
     QMessageBox::warning(this, caption, text);
 }
 
-QAction* CZendrelDlg::ShowPopup(QMenu& menu, const QPoint& globalPos)
+void CZendrelDlg::ShowPopup(QMenu& menu, const QPoint& globalPos)
 {
-    return menu.exec(globalPos);
+    menu.exec(globalPos);
+}
+
+void CZendrelDlg::RunMenu(QMenu& menu, const QPoint& globalPos, const std::function<void(int)>& run)
+{
+    // A screen reader's "press" triggers the item without closing the menu
+    // or ending its loop: the trigger, not the loop's result, is the choice.
+    QAction* chosen = nullptr;
+    connect(&menu, &QMenu::triggered, &menu, [&chosen, &menu](QAction* action) {
+        chosen = action;
+        menu.close();
+    });
+    popup_(menu, globalPos);
+    if (chosen)
+        run(chosen->data().toInt());
 }

@@ -88,8 +88,7 @@ void CZendrelDlg::ShowTrayMenu()
     menu.addAction(QStringLiteral("Open Zendrel"))->setData(kTrayOpenCommand);
     menu.addSeparator();
     menu.addAction(QStringLiteral("Exit"))->setData(kTrayExitCommand);
-    if (const QAction* chosen = popup_(menu, QCursor::pos()))
-        OnCommand(chosen->data().toInt());
+    RunMenu(menu, QCursor::pos(), [this](int command) { OnCommand(command); });
 }
 
 void CZendrelDlg::RestoreFromTray()

@@ -48,18 +48,15 @@ void CZendrelDlg::ShowAboutBox()
 
 void CZendrelDlg::contextMenuEvent(QContextMenuEvent* event)
 {
-    // X11 gives the program no system menu: the window face offers its item.
-    if (childAt(event->pos())) {
+    // X11 gives the program no system menu: the window face offers its item,
+    // and so does the menu key wherever the focus is.
+    if (event->reason() != QContextMenuEvent::Keyboard && childAt(event->pos())) {
         event->ignore();
         return;
     }
     QMenu menu(this);
-    bool chosen = false;
-    QAction* aboutItem = menu.addAction(QStringLiteral("&About Zendrel..."));
-    connect(aboutItem, &QAction::triggered, this, [&chosen] { chosen = true; });
-    menu.exec(event->globalPos());
-    if (chosen)
-        OnSysCommand(kAboutCommand);
+    menu.addAction(QStringLiteral("&About Zendrel..."))->setData(kAboutCommand);
+    RunMenu(menu, event->globalPos(), [this](int command) { OnSysCommand(command); });
 }
 
 void CZendrelDlg::paintEvent(QPaintEvent*)

@@ -4,14 +4,18 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QPainter>
 
 CBitmapBtn::CBitmapBtn(QWidget* parent)
     : QAbstractButton(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover, false);
+    // Every move over the button is seen, so new pictures loaded under a
+    // still pointer light up at its next move.
+    setMouseTracking(true);
 }
 
 void CBitmapBtn::LoadBitmaps(int normal, int hover, int pressed, int disabled)
@@ -30,7 +34,15 @@ void CBitmapBtn::SetTooltipText(const char* text)
 void CBitmapBtn::SetCaption(const QString& caption)
 {
     setText(caption);
-    setAccessibleName(caption);
+    const QString shown = shownName_ ? shownName_(caption) : caption;
+    setAccessibleName(shown);
+    setAccessibleDescription(shown);
+}
+
+void CBitmapBtn::SetShownName(std::function<QString(QStringView caption)> shownName)
+{
+    shownName_ = std::move(shownName);
+    SetCaption(text());
 }
 
 int CBitmapBtn::ShownBitmap() const
@@ -52,12 +64,16 @@ QSize CBitmapBtn::sizeHint() const
 
 void CBitmapBtn::paintEvent(QPaintEvent*)
 {
-    const QPixmap picture = SkinPicture(ShownBitmap(), devicePixelRatioF());
-    if (picture.isNull())
-        return;
-    // Unscaled, clipped to the button: the artwork is made to its size.
     QPainter painter(this);
-    painter.drawPixmap(QPointF(0, 0), picture);
+    // Unscaled, clipped to the button: the artwork is made to its size.
+    const QPixmap picture = SkinPicture(ShownBitmap(), devicePixelRatioF());
+    if (!picture.isNull())
+        painter.drawPixmap(QPointF(0, 0), picture);
+    if (hasFocus()) {
+        // Where the keyboard is, as every focused control shows it.
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 void CBitmapBtn::SetHover(bool hover)
@@ -68,16 +84,30 @@ void CBitmapBtn::SetHover(bool hover)
     update();
 }
 
-void CBitmapBtn::enterEvent(QEnterEvent* event)
+void CBitmapBtn::ArmHover(Qt::MouseButtons held)
 {
-    QAbstractButton::enterEvent(event);
+    if (hover_)
+        return;
     // A press that began elsewhere does not light the button up, and neither
     // does a pointer passing over an inactive program.
-    if (QApplication::mouseButtons() & Qt::LeftButton)
+    if (held & Qt::LeftButton)
         return;
     if (!QApplication::activeWindow() || !isEnabled())
         return;
     SetHover(true);
+}
+
+void CBitmapBtn::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    ArmHover(QApplication::mouseButtons());
+}
+
+void CBitmapBtn::mouseMoveEvent(QMouseEvent* event)
+{
+    QAbstractButton::mouseMoveEvent(event);
+    if (rect().contains(event->position().toPoint()))
+        ArmHover(event->buttons());
 }
 
 void CBitmapBtn::leaveEvent(QEvent* event)

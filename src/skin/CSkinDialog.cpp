@@ -13,6 +13,8 @@ CSkinDialog::CSkinDialog(QWidget* parent)
         auto* button = new CBitmapBtn(this);
         button->setObjectName(QString::number(table[i].controlId));
         button->SetCaption(QString::fromLatin1(table[i].templateCaption));
+        button->SetShownName(
+            [&skin = table[i]](QStringView caption) { return ShownName(skin, caption); });
         buttons_[i] = button;
     }
 }

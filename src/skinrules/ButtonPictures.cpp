@@ -68,19 +68,28 @@ std::array<PictureSet, 3> TabPictures(int tab, bool hasNew)
 const std::array<SkinButton, 13>& SkinButtons()
 {
     static const std::array<SkinButton, 13> buttons = {{
-        {1017, "settings", Plain(134, 156), "Settings"},
-        {1016, "fav +", Plain(135, 154), nullptr},
-        {1032, "tab0", Plain(136, 159), nullptr},
-        {1033, "tab1", Plain(137, 160), nullptr},
-        {1034, "tab2", Plain(138, 161), nullptr},
-        {1007, "Launch", Plain(140, 150), nullptr},
-        {1009, "Install", Plain(141, 152), nullptr},
-        {1031, "Find my quibbits", Plain(142, 153), nullptr},
-        {1025, "help", Plain(148, 157), "Help"},
-        {1036, "Gift", Plain(149, 158), "My account"},
-        {1038, "Updte all", Plain(163, 164), nullptr},
-        {1039, "Stop", Plain(165, 166), nullptr},
-        {1040, "Bug", Plain(168, 169), "Report a bug"},
+        {1017, "settings", Plain(134, 156), "Settings", "Settings"},
+        {1016, "fav +", Plain(135, 154), nullptr, nullptr},
+        {1032, "tab0", Plain(136, 159), nullptr, "Get more"},
+        {1033, "tab1", Plain(137, 160), nullptr, "Installed"},
+        {1034, "tab2", Plain(138, 161), nullptr, "Favorites"},
+        {1007, "Launch", Plain(140, 150), nullptr, nullptr},
+        {1009, "Install", Plain(141, 152), nullptr, nullptr},
+        {1031, "Find my quibbits", Plain(142, 153), nullptr, nullptr},
+        {1025, "help", Plain(148, 157), "Help", "Help"},
+        {1036, "Gift", Plain(149, 158), "My account", "My account"},
+        {1038, "Updte all", Plain(163, 164), nullptr, "Update all"},
+        {1039, "Stop", Plain(165, 166), nullptr, nullptr},
+        {1040, "Bug", Plain(168, 169), "Report a bug", "Report a bug"},
     }};
     return buttons;
+}
+
+QString ShownName(const SkinButton& button, QStringView caption)
+{
+    // The heart's picture follows the caption: a plus adds, a minus removes.
+    if (button.controlId == 1016)
+        return CaptionAsRead(caption) == u"fav +" ? QStringLiteral("Add to Favorites")
+                                                  : QStringLiteral("Remove from Favorites");
+    return button.shownName ? QString::fromLatin1(button.shownName) : caption.toString();
 }

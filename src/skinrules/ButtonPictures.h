@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <array>
 
@@ -40,5 +41,10 @@ struct SkinButton {
     const char* templateCaption; // the caption the button starts with
     PictureSet start;            // pressed and disabled are the normal picture
     const char* tooltip;         // nullptr: no tooltip
+    const char* shownName;       // what the picture shows; nullptr: the caption
 };
 const std::array<SkinButton, 13>& SkinButtons();
+
+// The name a screen reader gives the button: what its picture shows a user,
+// never a caption that only carries state.
+QString ShownName(const SkinButton& button, QStringView caption);

@@ -9,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -50,33 +51,90 @@ TEST_F(BehaviourTest, TopmostForTheFirstPeriodUnlessAlwaysOnTop)
 TEST_F(BehaviourTest, AboutItemOfTheWindowFaceShowsTheAboutBox)
 {
     CZendrelDlg& window = Open(kOne);
-    QString aboutTitle;
-    QString aboutText;
-    // The menu and then the box run their own loops: answer them from timers.
-    QTimer::singleShot(100, &window, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        ASSERT_EQ(menu->actions().size(), 1);
-        EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("&About Zendrel..."));
-        QTimer::singleShot(100, &window, [&] {
-            QWidget* box = QApplication::activeModalWidget();
-            ASSERT_NE(box, nullptr);
-            aboutTitle = box->windowTitle();
-            if (auto* text = box->findChild<QLabel*>(QStringLiteral("aboutText")))
-                aboutText = text->text();
-            box->close();
+    window.activateWindow();
+    struct Case {
+        const char* name;
+        std::function<void()> open; // opens the face's menu as a user does
+        std::function<void(QMenu*)> choose;
+    } cases[] = {
+        {"right click on the face, item pressed by a screen reader",
+         [&] {
+             // A point of the face that no control covers.
+             const QPoint face(200, 60);
+             ASSERT_EQ(window.childAt(face), nullptr);
+             RightClickAt(face);
+         },
+         [](QMenu* menu) {
+             EXPECT_TRUE(PressAccessibly(menu, QStringLiteral("About Zendrel...")));
+         }},
+        {"menu key over a picture button, item chosen with the keyboard",
+         [&] {
+             Button(1017)->setFocus(Qt::TabFocusReason);
+             QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                   Button(1017)->mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(Button(1017), &key);
+         },
+         [](QMenu* menu) {
+             QTest::keyClick(menu, Qt::Key_Down);
+             QTest::keyClick(menu, Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList offered;
+        QString aboutTitle;
+        QString aboutText;
+        // The menu and then the box run their own loops: answer them from timers.
+        WhenMenuOpens(&window, [&](QMenu* menu) {
+            offered = SpokenItems(menu);
+            QTimer::singleShot(100, &window, [&] {
+                QWidget* box = QApplication::activeModalWidget();
+                ASSERT_NE(box, nullptr);
+                aboutTitle = box->windowTitle();
+                if (auto* text = box->findChild<QLabel*>(QStringLiteral("aboutText")))
+                    aboutText = text->text();
+                box->close();
+            });
+            c.choose(menu);
         });
-        menu->actions().first()->trigger();
-        menu->close();
-    });
-    // A point of the face that no control covers.
-    const QPoint face(200, 60);
-    ASSERT_EQ(window.childAt(face), nullptr);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, face, window.mapToGlobal(face));
-    QApplication::sendEvent(&window, &event);
-    EXPECT_EQ(aboutTitle, QStringLiteral("About Zendrel"));
-    EXPECT_EQ(aboutText, QStringLiteral("Zendrel, Version 3.3"));
-    EXPECT_TRUE(window.isVisible());
+        c.open();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !aboutTitle.isEmpty(); }, 5000));
+        EXPECT_EQ(offered, QStringList{QStringLiteral("About Zendrel...")});
+        EXPECT_EQ(aboutTitle, QStringLiteral("About Zendrel"));
+        EXPECT_EQ(aboutText, QStringLiteral("Zendrel, Version 3.3"));
+        EXPECT_TRUE(window.isVisible());
+    }
+}
+
+TEST_F(BehaviourTest, TabReachesEveryShownCommandAndSpaceOrAScreenReaderPressesIt)
+{
+    CZendrelDlg& window = Open(kOne);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 5000));
+    ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
+    QSet<QWidget*> commands;
+    for (CBitmapBtn* button : window.findChildren<CBitmapBtn*>())
+        if (button->isVisible() && button->isEnabled())
+            commands << button;
+    ASSERT_GE(commands.size(), 9);
+    // Tab goes round every command once, leaving the list as well.
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 3 * commands.size(); ++i) {
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+        reached << QApplication::focusWidget();
+    }
+    for (QWidget* command : commands)
+        EXPECT_TRUE(reached.contains(command)) << command->accessibleName().toStdString();
+
+    for (int i = 0; i < 3 * commands.size() && QApplication::focusWidget() != Button(1033); ++i)
+        QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Button(1033));
+    QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+    EXPECT_EQ(window.CurrentTab(), 1) << "Space pressed Installed";
+
+    EXPECT_TRUE(PressAccessibly(Button(1034), QStringLiteral("Favorites")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentTab() == 2; }, 5000));
+    EXPECT_EQ(Button(1016)->accessibleName(), QStringLiteral("Remove from Favorites"));
 }
 
 TEST_F(BehaviourTest, StartSoundIsTheBuiltInOneOnlyForItsExactName)

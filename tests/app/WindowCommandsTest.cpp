@@ -208,29 +208,25 @@ TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
     Click(1016); // fav +
     QFile::remove(ProgramFile(QStringLiteral("gnamesfav.txt")));
     QStringList offered;
-    QString choice;
-    Window().SetPopupHandler([&](QMenu& menu, const QPoint&) -> QAction* {
-        offered.clear();
-        for (QAction* action : menu.actions())
-            offered << action->text();
-        for (QAction* action : menu.actions())
-            if (action->text() == choice)
-                return action;
-        return nullptr;
-    });
+    // Each menu is answered as a screen reader chooses: the item's press.
+    const auto choose = [&](const QString& choice) {
+        WhenMenuOpens(&Window(), [&offered, choice](QMenu* menu) {
+            offered = SpokenItems(menu);
+            EXPECT_TRUE(PressAccessibly(menu, choice));
+        });
+    };
     int exitCode = -1;
     Window().SetProcessExit([&](int code) { exitCode = code; });
     Window().hide();
-    choice = QStringLiteral("Open Zendrel");
+    choose(QStringLiteral("Open Zendrel"));
     Window().OnTrayNotify(kTrayIconId, kTrayRightButtonDown);
-    EXPECT_EQ(offered,
-              (QStringList{QStringLiteral("Open Zendrel"), QString(), QStringLiteral("Exit")}));
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Open Zendrel"), QStringLiteral("Exit")}));
     EXPECT_TRUE(Window().isVisible());
-    choice = QStringLiteral("Exit");
     offered.clear();
     Window().OnTrayNotify(2, kTrayContextMenu);
     EXPECT_TRUE(offered.isEmpty()) << "another icon's message is not ours";
     EXPECT_EQ(exitCode, -1);
+    choose(QStringLiteral("Exit"));
     Window().OnTrayNotify(kTrayIconId, kTrayContextMenu);
     EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(

@@ -1,9 +1,11 @@
 // Tabs, search box and column sorting, driven through the controls.
 #include "WindowTestSupport.h"
+#include "mainlist/ShownText.h"
 #include "platform/IniFile.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -86,6 +88,33 @@ TEST_F(ListTest, ClickingTheCurrentTabDoesNothingExceptInstalledWithASelection)
     Click(1033);
     EXPECT_EQ(SelectedRow(), -1) << "Installed refreshes and drops the selection";
     EXPECT_EQ(Games(), QStringList{QStringLiteral("Zoo")});
+}
+
+TEST_F(ListTest, AHugeGameNameShowsCutWhileItsEntryKeepsItWhole)
+{
+    const QString huge(8 * 1024 * 1024, u'G');
+    CZendrelDlg& window = Open(ListLine(huge, QStringLiteral("Arena")) +
+                               ListLine(QStringLiteral("Chess"), QStringLiteral("Arena")));
+    auto* list = window.findChild<QTableView*>(QStringLiteral("1013"));
+    const int row = window.ListModel().FindRow(huge, QStringLiteral("Arena"));
+    ASSERT_GE(row, 0);
+    const QString shown = list->model()->index(row, 0).data().toString();
+    EXPECT_EQ(shown.size(), kCellTextLimit);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_FALSE(list->grab().isNull()) << "the list paints with it";
+    ASSERT_EQ(window.Catalogue().size(), 2);
+    EXPECT_EQ(window.Catalogue().front().gameName.size() +
+                  window.Catalogue().back().gameName.size(),
+              huge.size() + 5);
+    // Its notes, as long, show cut in the info box; the whole name is what a
+    // favourite keeps.
+    ASSERT_TRUE(SelectRow(huge));
+    const QString info = window.findChild<QPlainTextEdit*>(QStringLiteral("1041"))->toPlainText();
+    EXPECT_LE(info.size(), kInfoTextLimit);
+    EXPECT_TRUE(info.endsWith(QChar(0x2026)));
+    Click(1016);
+    EXPECT_TRUE(testsupport::ReadFile(ProgramFile(QStringLiteral("gnamesfav.txt")))
+                    .contains(huge.toLatin1()));
 }
 
 TEST_F(ListTest, SearchNarrowsTheViewByGameOrSite)

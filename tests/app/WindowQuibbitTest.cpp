@@ -5,12 +5,14 @@
 #include "catalogue/FileCrc32.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMutex>
 #include <QTableView>
+#include <QTest>
 #include <atomic>
 #include <csignal>
 #include <optional>
@@ -233,28 +235,56 @@ TEST_F(QuibbitTest, OpenLocationAndUninstallNeedTheirFilesUnderTheInstallFolder)
     EXPECT_EQ(boxes_.size(), 2);
 }
 
-TEST_F(QuibbitTest, ListMenuIsOfferedForInstalledQuibbitsOnly)
+TEST_F(QuibbitTest, ARightClickOffersUninstallForInstalledRowsAndAnyChoiceRunsIt)
 {
     testsupport::ServerProcess server(kSite);
     ASSERT_TRUE(server.IsRunning());
     CZendrelDlg& window = OpenOnServer(server);
+    window.activateWindow();
     QStringList offered;
-    window.SetPopupHandler([&](QMenu& menu, const QPoint&) -> QAction* {
-        for (QAction* action : menu.actions())
-            offered << action->text();
-        return menu.actions().value(0);
-    });
+    int menus = 0;
+    const auto offerOnce = [&](std::function<void(QMenu*)> choose) {
+        WhenMenuOpens(&window, [&, choose](QMenu* menu) {
+            ++menus;
+            offered = SpokenItems(menu);
+            choose(menu);
+        });
+    };
+    // Not installed: a right click selects the row and offers nothing.
     const CatalogueEntry bingo = DemoEntry(QStringLiteral("Bingo"));
-    ASSERT_TRUE(SelectRow(bingo.gameName));
-    window.OnListRightClick(QPoint(10, 10));
-    EXPECT_TRUE(offered.isEmpty());
+    ASSERT_TRUE(RightClickRow(bingo.gameName));
+    EXPECT_EQ(Window().ListModel().Row(SelectedRow()).game, bingo.gameName);
+    QTest::qWait(200);
+    EXPECT_EQ(menus, 0);
 
+    // Installed: the menu opens on the right click; Escape chooses nothing.
     const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
     ASSERT_TRUE(InstallThroughWindow(checkers));
-    window.OnListRightClick(QPoint(10, 10));
+    offerOnce([](QMenu* menu) { QTest::keyClick(menu, Qt::Key_Escape); });
+    ASSERT_TRUE(RightClickRow(checkers.gameName));
+    EXPECT_TRUE(WaitFor([&] { return menus == 1; }, 5000));
     EXPECT_EQ(offered, QStringList{QStringLiteral("Uninstall")});
+    QTest::qWait(300);
+    EXPECT_TRUE(Current(checkers)->installed);
+
+    // A screen reader's press on the item runs it and closes the menu.
+    offerOnce([](QMenu* menu) { EXPECT_TRUE(PressAccessibly(menu, QStringLiteral("Uninstall"))); });
+    ASSERT_TRUE(RightClickRow(checkers.gameName));
+    EXPECT_TRUE(WaitFor([&] { return menus == 2; }, 5000));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu closed";
     EXPECT_TRUE(WaitFor([&] { return !Current(checkers)->installed; }, 10000))
         << "the menu's Uninstall ran";
+
+    // Chosen with the keyboard.
+    const CatalogueEntry sudoku = DemoEntry(QStringLiteral("Sudoku"));
+    ASSERT_TRUE(InstallThroughWindow(sudoku));
+    offerOnce([](QMenu* menu) {
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    ASSERT_TRUE(RightClickRow(sudoku.gameName));
+    EXPECT_TRUE(WaitFor([&] { return menus == 3; }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return !Current(sudoku)->installed; }, 10000));
 }
 
 TEST_F(QuibbitTest, UpdateAllUpdatesEveryOutdatedQuibbitInTurn)

@@ -50,28 +50,40 @@ TEST_F(StartTest, TheWindowGetsItsIconOnceItShows)
         << "every size of the program's icon";
 }
 
-TEST_F(StartTest, ButtonsCarryCaptionsTooltipsAndTheirAccessibleNames)
+TEST_F(StartTest, ButtonsCarryCaptionsTooltipsAndTheNamesTheirPicturesShow)
 {
     Open(kThreeQuibbits);
+    // The caption carries state for the code; a screen reader hears what the
+    // picture shows.
     struct Case {
         int id;
         const char* caption;
         const char* tooltip;
-    } cases[] = {{1017, "settings", "Settings"},
-                 {1025, "help", "Help"},
-                 {1040, "Bug", "Report a bug"},
-                 {1036, "Gift", "My account"},
-                 {1016, "fav +", ""},
-                 {1009, "Install", ""},
-                 {1007, "Launch", ""},
-                 {1031, "Find my quibbits", ""}};
+        const char* shown;
+    } cases[] = {{1017, "settings", "Settings", "Settings"},
+                 {1025, "help", "Help", "Help"},
+                 {1040, "Bug", "Report a bug", "Report a bug"},
+                 {1036, "Gift", "My account", "My account"},
+                 {1016, "fav +", "", "Add to Favorites"},
+                 {1032, "tab0", "", "Get more"},
+                 {1033, "tab1", "", "Installed"},
+                 {1034, "tab2", "", "Favorites"},
+                 {1038, "Updte all", "", "Update all"},
+                 {1009, "Install", "", "Install"},
+                 {1007, "Launch", "", "Launch"},
+                 {1031, "Find my quibbits", "", "Find my quibbits"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Caption(c.id), QLatin1String(c.caption));
         EXPECT_EQ(Button(c.id)->toolTip(), QLatin1String(c.tooltip));
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Button(c.id));
         ASSERT_NE(accessible, nullptr);
-        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(c.caption));
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(c.shown));
+        EXPECT_EQ(accessible->text(QAccessible::Description), QLatin1String(c.shown));
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
         EXPECT_EQ(Button(c.id)->cursor().shape(), Qt::PointingHandCursor);
     }
 }

@@ -1,13 +1,64 @@
 #include "WindowTestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 namespace windowtest {
+
+void WhenMenuOpens(QObject* context, std::function<void(QMenu* menu)> answer)
+{
+    auto* poll = new QTimer(context);
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, tries, answer = std::move(answer)] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            answer(menu);
+        } else if (++*tries > 250) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(20);
+}
+
+QStringList SpokenItems(QMenu* menu)
+{
+    QStringList names;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu);
+    for (int i = 0; accessible && i < accessible->childCount(); ++i)
+        if (QAccessibleInterface* item = accessible->child(i);
+            item && item->role() != QAccessible::Separator)
+            names << item->text(QAccessible::Name);
+    return names;
+}
+
+bool PressAccessibly(QWidget* widget, const QString& name)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    if (!accessible)
+        return false;
+    // The widget itself, or one of its items (a menu's).
+    QList<QAccessibleInterface*> candidates{accessible};
+    for (int i = 0; i < accessible->childCount(); ++i)
+        candidates << accessible->child(i);
+    for (QAccessibleInterface* candidate : candidates) {
+        if (!candidate || candidate->text(QAccessible::Name) != name)
+            continue;
+        QAccessibleActionInterface* actions = candidate->actionInterface();
+        if (!actions || !actions->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        return true;
+    }
+    return false;
+}
 
 void EnsureApplication()
 {
@@ -156,6 +207,26 @@ bool WindowTest::SelectRow(const QString& game, const QString& site)
         }
     }
     return false;
+}
+
+bool WindowTest::RightClickRow(const QString& game)
+{
+    auto* list = window_->findChild<QTableView*>(QStringLiteral("1013"));
+    const ListRows rows = window_->ListModel().Rows();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        if (rows[static_cast<std::size_t>(r)].game != game)
+            continue;
+        list->scrollTo(window_->ListModel().index(r, 0));
+        const QPoint center = list->visualRect(window_->ListModel().index(r, 0)).center();
+        RightClickAt(list->viewport()->mapTo(window_.get(), center));
+        return true;
+    }
+    return false;
+}
+
+void WindowTest::RightClickAt(const QPoint& at)
+{
+    QTest::mouseClick(window_->windowHandle(), Qt::RightButton, {}, at);
 }
 
 int WindowTest::SelectedRow()

@@ -4,8 +4,10 @@
 #include "app/CZendrelDlg.h"
 
 #include <QByteArray>
+#include <QMenu>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -17,6 +19,15 @@ void EnsureApplication();
 // One catalogue line: game, site, title, exe, setup, checksum, date, notes.
 QByteArray ListLine(const QString& game, const QString& site, const QString& notes = {},
                     const QString& checksum = QStringLiteral("0x00000000"));
+
+// Runs `answer` on the next popup menu that opens (menus run their own loop,
+// so this polls from a timer); a menu that does not open within five seconds
+// is never answered.
+void WhenMenuOpens(QObject* context, std::function<void(QMenu* menu)> answer);
+// The menu's items as a screen reader reads them.
+QStringList SpokenItems(QMenu* menu);
+// Chooses the item named `name` as a screen reader does: its press action.
+bool PressAccessibly(QWidget* widget, const QString& name);
 
 // A main window over its own program folder and home folder: the settings
 // file, the list file and the favourites file live in temporary folders.
@@ -48,6 +59,12 @@ protected:
     QStringList Column(int column);
     // Clicks the first shown row of `game` (on `site`, when given).
     bool SelectRow(const QString& game, const QString& site = {});
+    // A right click through the window, as the window system delivers it,
+    // on the first shown row of `game`.
+    bool RightClickRow(const QString& game);
+    // A press of the right button through the window at `at` (window
+    // coordinates).
+    void RightClickAt(const QPoint& at);
     int SelectedRow();
 
 private:

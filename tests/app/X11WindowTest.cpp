@@ -245,6 +245,79 @@ TEST_F(X11WindowTest, AlwaysOnTopStaysAbove)
     EXPECT_TRUE(desktop_.MainWindowState().contains("_NET_WM_STATE_ABOVE"));
 }
 
+// Chess installed under the install folder, with an uninstaller that leaves
+// a mark when it runs and removes itself, as the maker's do.
+class InstalledX11Test : public X11WindowTest {
+protected:
+    void SetUp() override
+    {
+        X11WindowTest::SetUp();
+        const QString folder = home_.File(QStringLiteral("Quibbits/Chess Quibbit - Arena"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        testsupport::WriteFile(folder + QStringLiteral("/Chess.exe"), "quibbit");
+        uninstaller_ = folder + QStringLiteral("/unins000.exe");
+        mark_ = home_.File(QStringLiteral("uninstalled"));
+        testsupport::WriteFile(uninstaller_, "#!/bin/sh\necho ran > '" + mark_.toLocal8Bit() +
+                                                 "'\nrm -f \"$0\"\n");
+        QFile::setPermissions(uninstaller_, QFile::permissions(uninstaller_) | QFile::ExeOwner);
+    }
+    QByteArray InstallDirSetting() const
+    {
+        // Opens on the Installed tab, where the installed quibbit is listed.
+        return "[GENERAL]\r\nStarttab:=1\r\nInstallDir:=" +
+               home_.File(QStringLiteral("Quibbits")).toLocal8Bit() + "\r\n";
+    }
+    // Zendrel's shown windows other than the main window: its menus.
+    QList<QRect> Menus() const
+    {
+        QList<QRect> menus;
+        const QByteArray main = desktop_.MainWindowIds();
+        for (const auto& [id, rect] : desktop_.ZendrelWindows(true))
+            if (!main.contains(id))
+                menus << rect;
+        return menus;
+    }
+    void Keys(const QStringList& keys)
+    {
+        for (const QString& key : keys) {
+            desktop_.Xdotool({QStringLiteral("key"), key});
+            QTest::qWait(100);
+        }
+    }
+
+    QString uninstaller_;
+    QString mark_;
+};
+
+TEST_F(InstalledX11Test, RightClickAndTheMenuKeyOfferUninstallOnAnInstalledRow)
+{
+    StartZendrel(InstallDirSetting());
+    const QString id = QString::fromLatin1(desktop_.MainWindowIds());
+    ASSERT_FALSE(id.isEmpty());
+    desktop_.Xdotool({QStringLiteral("windowactivate"), id});
+    // The list sits at (15, 102) of the window; its one row lies below the
+    // header, whose height depends on the font: try down the first rows.
+    bool menuShown = false;
+    for (int y = 102 + 20; y <= 102 + 60 && !menuShown; y += 8) {
+        desktop_.Xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), id,
+                          QStringLiteral("75"), QString::number(y), QStringLiteral("click"),
+                          QStringLiteral("3")});
+        menuShown = QTest::qWaitFor([&] { return !Menus().isEmpty(); }, 1500);
+    }
+    ASSERT_TRUE(menuShown) << "a right click on the installed row opens the list's menu";
+    Keys({QStringLiteral("Escape")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Menus().isEmpty(); }, 5000));
+    EXPECT_FALSE(QFile::exists(mark_)) << "closing the menu chooses nothing";
+
+    // The keyboard's menu key opens it on the selected row; Uninstall runs.
+    Keys({QStringLiteral("Menu")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Menus().isEmpty(); }, 5000))
+        << "the menu key opens the list's menu";
+    Keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(mark_); }, 10000))
+        << "Uninstall started the quibbit's uninstaller";
+}
+
 // The maker's web server with the list and a due news entry.
 class ServedX11Test : public X11WindowTest {
 protected:

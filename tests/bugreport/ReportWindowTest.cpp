@@ -8,6 +8,7 @@
 #include "bugreport/ui/CAnimatedButton.h"
 #include "bugreport/ui/CSendDlg.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -223,6 +224,36 @@ TEST_F(ReportWindowTest, OpensOverItsParentWithTheParentDisabled)
     Click("cancel");
     EXPECT_TRUE(QTest::qWaitFor([this] { return dialog_->Closed(); }, 5000));
     EXPECT_TRUE(game_->isEnabled());
+}
+
+TEST_F(ReportWindowTest, AScreenReaderNamesThePictureButtonsAndPressesThem)
+{
+    const struct {
+        const char* button;
+        const char* spoken;
+    } buttons[] = {
+        {"send", "Send Bug Report"}, {"capture", "Capture Screen"}, {"cancel", "Cancel"}};
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.button);
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(Child<QWidget>(b.button));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->role(), QAccessible::Button);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(b.spoken));
+        ASSERT_NE(accessible->actionInterface(), nullptr);
+        EXPECT_TRUE(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+    }
+    const auto press = [this](const char* button) {
+        QAccessible::queryAccessibleInterface(Child<QWidget>(button))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    };
+    press("capture");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return dialog_->ScreenshotTaken(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return dialog_->isVisible(); }, 10000));
+    press("cancel");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return dialog_->Closed(); }, 5000));
 }
 
 TEST_F(ReportWindowTest, SendRefusals)

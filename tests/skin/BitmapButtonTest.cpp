@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -84,17 +85,37 @@ TEST_F(BitmapButtonTest, LoadingPicturesDropsHover)
     EXPECT_EQ(button_->ShownBitmap(), 148);
 }
 
-TEST_F(BitmapButtonTest, CaptionIsTheAccessibleNameAndPicksPictures)
+TEST_F(BitmapButtonTest, NewPicturesUnderAStillPointerLightUpAtItsNextMove)
+{
+    MoveTo(QPoint(20, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button_->Hover(); }, 2000));
+    // As after "fav +" turns into "fav -" under the pointer.
+    button_->LoadBitmaps(147, 155, 147, 147);
+    ASSERT_FALSE(button_->Hover());
+    MoveTo(QPoint(21, 21));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button_->Hover(); }, 2000));
+    EXPECT_EQ(button_->ShownBitmap(), 155);
+    // A move with the left button held, begun elsewhere, does not.
+    button_->LoadBitmaps(135, 154, 135, 135);
+    QMouseEvent held(QEvent::MouseMove, QPointF(13, 13), QPointF(23, 23), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button_, &held);
+    EXPECT_FALSE(button_->Hover());
+}
+
+TEST_F(BitmapButtonTest, CaptionPicksPicturesAndNamesWhatTheyShow)
 {
     struct Case {
         int id;
         const char* caption;
         PictureSet pictures;
+        const char* shown;
     } cases[] = {
-        {1009, "Downloading 42 %", {145, 145, 145, 145}},
-        {1009, "Update", {144, 151, 144, 144}},
-        {1007, "Running", {143, 143, 143, 143}},
-        {1016, "fav -", {147, 155, 147, 147}},
+        {1009, "Downloading 42 %", {145, 145, 145, 145}, "Downloading 42 %"},
+        {1009, "Update", {144, 151, 144, 144}, "Update"},
+        {1007, "Running", {143, 143, 143, 143}, "Running"},
+        {1016, "fav -", {147, 155, 147, 147}, "Remove from Favorites"},
+        {1016, "fav +", {135, 154, 135, 135}, "Add to Favorites"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -109,7 +130,7 @@ TEST_F(BitmapButtonTest, CaptionIsTheAccessibleNameAndPicksPictures)
         EXPECT_EQ(button->Bitmaps(), c.pictures);
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
         ASSERT_NE(accessible, nullptr);
-        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(c.caption));
+        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(c.shown));
     }
 }
 

@@ -7,7 +7,7 @@
 #include <QTimer>
 
 CAnimatedButton::CAnimatedButton(QWidget* owner, int x, int y, int normal, int hover, int pressed)
-    : QWidget(owner)
+    : QAbstractButton(owner)
     , pictures_{ResourcePicture(u"bugreport", normal, owner->devicePixelRatioF()),
                 ResourcePicture(u"bugreport", hover, owner->devicePixelRatioF()),
                 ResourcePicture(u"bugreport", pressed, owner->devicePixelRatioF())}
@@ -18,6 +18,20 @@ CAnimatedButton::CAnimatedButton(QWidget* owner, int x, int y, int normal, int h
                            ? QSize(96, 24)
                            : pictures_[Normal].deviceIndependentSize().toSize();
     setGeometry(x, y, size.width(), size.height());
+    // The mouse is handled here; only a click through the accessibility bus
+    // arrives as the button's own click.
+    connect(this, &QAbstractButton::clicked, this, [this] { PostClick(); });
+}
+
+void CAnimatedButton::PostClick()
+{
+    // Posted, like a command to the owner: the click's work may close the
+    // window this button lives in.
+    if (onClick_)
+        QTimer::singleShot(0, this, [this] {
+            if (onClick_)
+                onClick_();
+        });
 }
 
 void CAnimatedButton::SetState(State state)
@@ -59,13 +73,7 @@ void CAnimatedButton::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     SetState(Hover);
-    // Posted, like a command to the owner: the click's work may close the
-    // window this button lives in.
-    if (onClick_)
-        QTimer::singleShot(0, this, [this] {
-            if (onClick_)
-                onClick_();
-        });
+    PostClick();
 }
 
 void CAnimatedButton::enterEvent(QEnterEvent*)
@@ -82,5 +90,5 @@ void CAnimatedButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange && !isEnabled())
         SetState(Normal);
-    QWidget::changeEvent(event);
+    QAbstractButton::changeEvent(event);
 }

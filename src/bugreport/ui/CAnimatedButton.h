@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPixmap>
-#include <QWidget>
 #include <functional>
 
 // A picture button of the report window: three pictures (normal, hover,
 // pressed), the size of the first. It never takes the keyboard focus, so a
-// click leaves the focus where it was (the description keeps it).
-class CAnimatedButton : public QWidget {
+// click leaves the focus where it was (the description keeps it). Its text
+// is not drawn: it names the button to screen readers, whose "press" clicks
+// it as the mouse does.
+class CAnimatedButton : public QAbstractButton {
+    Q_OBJECT
+
 public:
     enum State { Normal = 0, Hover = 1, Pressed = 2 };
 
@@ -30,6 +34,7 @@ protected:
 
 private:
     void SetState(State state);
+    void PostClick();
 
     QPixmap pictures_[3];
     State state_ = Normal;

@@ -117,12 +117,15 @@ void CSendDlg::CreateControls()
 
     send_ = new CAnimatedButton(this, 11, 557, 0, 1, 2);
     send_->setObjectName(QStringLiteral("send"));
+    send_->setText(QStringLiteral("Send Bug Report"));
     send_->SetOnClick([this] { OnSendClicked(); });
     capture_ = new CAnimatedButton(this, 152, 557, 3, 4, 5);
     capture_->setObjectName(QStringLiteral("capture"));
+    capture_->setText(QStringLiteral("Capture Screen"));
     capture_->SetOnClick([this] { OnCaptureClicked(); });
     cancel_ = new CAnimatedButton(this, 293, 557, 6, 7, 8);
     cancel_->setObjectName(QStringLiteral("cancel"));
+    cancel_->setText(QStringLiteral("Cancel"));
     cancel_->SetOnClick([this] { CloseReport(); });
 }
 
