@@ -4,6 +4,7 @@
 #include "platform/Opener.h"
 #include "platform/Paths.h"
 #include "platform/ServerAddresses.h"
+#include "skin/DialogFont.h"
 #include "skinrules/FaceLayout.h"
 
 #include <QCheckBox>
@@ -74,6 +75,8 @@ ProgramOptions::ProgramOptions(QWidget* parent, Seams seams, CConfig config)
         seams_.open = [](const QString& url) { return platform::XdgOpener().Open(url); };
     setObjectName(QStringLiteral("130"));
     setWindowTitle(QStringLiteral("Settings"));
+    // The template's positions are dialog units of this font.
+    setFont(DialogFont());
     setFixedSize(DialogUnitsToPixels(260, 211));
     setMouseTracking(true);
     CreateControls();
@@ -86,8 +89,10 @@ void ProgramOptions::CreateControls()
 {
     toTray_ = Place(new QCheckBox(QStringLiteral("Minimize to tray"), this), 1023, 21, 17, 96, 10);
     onTop_ = Place(new QCheckBox(QStringLiteral("Always on top"), this), 1022, 21, 33, 95, 10);
+    // Wider than the template's 91: the face that stands in for the dialog
+    // font runs wider than the one the template was measured with.
     playSound_ =
-        Place(new QCheckBox(QStringLiteral("Play sound on startup"), this), 1021, 21, 49, 91, 10);
+        Place(new QCheckBox(QStringLiteral("Play sound on startup"), this), 1021, 21, 49, 110, 10);
     Place(new QLabel(QStringLiteral("SOUND FILE"), this), 0, 32, 67, 89, 8);
     soundEdit_ = Place(new QLineEdit(this), 1018, 31, 76, 144, 14);
     auto* changeSound =
