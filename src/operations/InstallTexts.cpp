@@ -1,5 +1,8 @@
 #include "operations/InstallTexts.h"
 
+#include "platform/ErrorCodes.h"
+
+
 namespace operations {
 
 QString TransferStoppedText(const QString& statusWord, bool anyData)
@@ -43,6 +46,10 @@ std::optional<QString> StartFailureText(QStringView prefix, int code)
         text = "A sharing violation occurred.";
         break;
     default:
+        // A cause with no system code of its own is still told in words.
+        if (code > platform::kErrnoCodeOffset)
+            return prefix.toString() + QStringLiteral("the file could not be started: %1.")
+                                           .arg(platform::ErrorText(code));
         return std::nullopt;
     }
     return prefix.toString() + QString::fromLatin1(text);
