@@ -1,5 +1,6 @@
 #include "app/ProgramOptions.h"
 
+#include "operations/InstallTexts.h"
 #include "platform/Local8Bit.h"
 #include "platform/Opener.h"
 #include "platform/Paths.h"
@@ -12,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -193,6 +195,10 @@ void ProgramOptions::OnDefaults()
 void ProgramOptions::OnDone()
 {
     ReadControls();
+    if (const auto problem = operations::InstallFolderProblem(members_.installDir)) {
+        RefuseInstallFolder(*problem);
+        return;
+    }
     namespace key = settingkeys;
     // Failed writes are not reported; each write replaces the file whole,
     // so a failure leaves the previous settings intact.
@@ -203,6 +209,17 @@ void ProgramOptions::OnDone()
     config_.WriteInt(key::kGeneral, key::kAlwaysOnTop, members_.alwaysOnTop ? 1 : 0);
     config_.WriteInt(key::kGeneral, key::kMinimizeToTray, members_.minimizeToTray ? 1 : 0);
     accept();
+}
+
+void ProgramOptions::RefuseInstallFolder(const QString& problem)
+{
+    // Nothing is written: the stored folder stays until a full path is given.
+    QString text = problem + QStringLiteral(". Type or choose a full path; the settings were not "
+                                            "saved.");
+    text[0] = text[0].toUpper();
+    QMessageBox::warning(this, windowTitle(), text);
+    installEdit_->setFocus();
+    installEdit_->selectAll();
 }
 
 void ProgramOptions::OnAccountLink()

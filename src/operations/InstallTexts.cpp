@@ -2,6 +2,7 @@
 
 #include "platform/ErrorCodes.h"
 
+#include <QDir>
 
 namespace operations {
 
@@ -53,6 +54,24 @@ std::optional<QString> StartFailureText(QStringView prefix, int code)
         return std::nullopt;
     }
     return prefix.toString() + QString::fromLatin1(text);
+}
+
+std::optional<QString> InstallFolderProblem(const QString& folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("no install folder is set");
+    if (!QDir::isAbsolutePath(folder))
+        return QStringLiteral("the install folder \"%1\" is not a full path (one that starts "
+                              "with \"/\")")
+            .arg(folder);
+    return std::nullopt;
+}
+
+QString InstallFolderRefusedText(const QString& problem)
+{
+    return QStringLiteral("Install: %1. Choose the install folder in Settings; nothing was "
+                          "downloaded.")
+        .arg(problem);
 }
 
 QString InfoAsRead(const QString& text)
