@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
@@ -129,21 +130,29 @@ QStringList Misfits(QWidget* window)
 // the window `find` returns once it is on the screen, then closes it.
 QStringList CheckWhileOpen(const std::function<void()>& open, const std::function<QWidget*()>& find)
 {
-    QStringList misfits{QStringLiteral("the window never opened")};
+    QStringList misfits;
     bool checked = false;
     QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         QWidget* window = find();
-        if (checked || !window || !window->isVisible() || !window->windowHandle() ||
-            !window->windowHandle()->isExposed())
+        if (checked || !window || !window->isVisible())
             return;
-        checked = true;
-        misfits = Misfits(window);
+        const bool exposed = window->windowHandle() && window->windowHandle()->isExposed();
+        // A window that never shows its face is closed all the same, so
+        // `open` does not wait in its loop for ever.
+        if (!exposed && waited.elapsed() < kWaitMs)
+            return;
+        checked = exposed;
+        if (exposed)
+            misfits = Misfits(window);
         window->close();
     });
     poll.start(20);
     open();
-    QTest::qWaitFor([&] { return checked; }, kWaitMs);
+    if (!QTest::qWaitFor([&] { return checked; }, kWaitMs))
+        return {QStringLiteral("the window never opened")};
     return misfits;
 }
 
