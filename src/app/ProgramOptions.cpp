@@ -1,9 +1,11 @@
 #include "app/ProgramOptions.h"
 
+#include "operations/InstallTexts.h"
 #include "platform/Local8Bit.h"
 #include "platform/Opener.h"
 #include "platform/Paths.h"
 #include "platform/ServerAddresses.h"
+#include "skin/DialogFont.h"
 #include "skinrules/FaceLayout.h"
 
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -74,6 +77,8 @@ ProgramOptions::ProgramOptions(QWidget* parent, Seams seams, CConfig config)
         seams_.open = [](const QString& url) { return platform::XdgOpener().Open(url); };
     setObjectName(QStringLiteral("130"));
     setWindowTitle(QStringLiteral("Settings"));
+    // The template's positions are dialog units of this font.
+    setFont(DialogFont());
     setFixedSize(DialogUnitsToPixels(260, 211));
     setMouseTracking(true);
     CreateControls();
@@ -86,8 +91,10 @@ void ProgramOptions::CreateControls()
 {
     toTray_ = Place(new QCheckBox(QStringLiteral("Minimize to tray"), this), 1023, 21, 17, 96, 10);
     onTop_ = Place(new QCheckBox(QStringLiteral("Always on top"), this), 1022, 21, 33, 95, 10);
+    // Wider than the template's 91: the face that stands in for the dialog
+    // font runs wider than the one the template was measured with.
     playSound_ =
-        Place(new QCheckBox(QStringLiteral("Play sound on startup"), this), 1021, 21, 49, 91, 10);
+        Place(new QCheckBox(QStringLiteral("Play sound on startup"), this), 1021, 21, 49, 110, 10);
     Place(new QLabel(QStringLiteral("SOUND FILE"), this), 0, 32, 67, 89, 8);
     soundEdit_ = Place(new QLineEdit(this), 1018, 31, 76, 144, 14);
     auto* changeSound =
@@ -188,6 +195,10 @@ void ProgramOptions::OnDefaults()
 void ProgramOptions::OnDone()
 {
     ReadControls();
+    if (const auto problem = operations::InstallFolderProblem(members_.installDir)) {
+        RefuseInstallFolder(*problem);
+        return;
+    }
     namespace key = settingkeys;
     // Failed writes are not reported; each write replaces the file whole,
     // so a failure leaves the previous settings intact.
@@ -198,6 +209,17 @@ void ProgramOptions::OnDone()
     config_.WriteInt(key::kGeneral, key::kAlwaysOnTop, members_.alwaysOnTop ? 1 : 0);
     config_.WriteInt(key::kGeneral, key::kMinimizeToTray, members_.minimizeToTray ? 1 : 0);
     accept();
+}
+
+void ProgramOptions::RefuseInstallFolder(const QString& problem)
+{
+    // Nothing is written: the stored folder stays until a full path is given.
+    QString text = problem + QStringLiteral(". Type or choose a full path; the settings were not "
+                                            "saved.");
+    text[0] = text[0].toUpper();
+    QMessageBox::warning(this, windowTitle(), text);
+    installEdit_->setFocus();
+    installEdit_->selectAll();
 }
 
 void ProgramOptions::OnAccountLink()

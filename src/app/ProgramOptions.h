@@ -50,6 +50,7 @@ private:
     void ShowMembers();
     void ReadControls();
     void PickFolderInto(QString& member, QLineEdit* edit);
+    void RefuseInstallFolder(const QString& problem);
 
     Seams seams_;
     CConfig config_;

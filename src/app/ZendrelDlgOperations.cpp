@@ -256,6 +256,11 @@ void CZendrelDlg::OnInstall()
     } else {
         installWatch_.updatingInstalled = false;
     }
+    if (const auto problem = operations::InstallFolderProblem(folder)) {
+        installWatch_.updatingInstalled = false;
+        SetInfoText(operations::InstallFolderRefusedText(*problem));
+        return;
+    }
     job.installerArguments = operations::InstallerArguments(folder, entry->title);
     job.updatingInstalled = installWatch_.updatingInstalled;
     job.installerSha256 = entry->installerSha256;

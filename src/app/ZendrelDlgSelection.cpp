@@ -1,9 +1,9 @@
 // The selected row: which action button it offers, and the favourite button.
 #include "app/CZendrelDlg.h"
-#include "operations/InstallThread.h"
 #include "catalogue/Config.h"
 #include "catalogue/FavoritesFile.h"
 #include "mainlist/FavoriteEdits.h"
+#include "operations/InstallThread.h"
 #include "platform/ErrorCodes.h"
 
 #include <QPlainTextEdit>
@@ -121,5 +121,5 @@ void CZendrelDlg::SaveFavoritesFile()
     favoritesUnsaved_ = !SaveFavorites(favorites_, FavoritesFilePath(), &error);
     if (favoritesUnsaved_)
         SetInfoText(QStringLiteral("Your favourites could not be saved: %1.")
-                        .arg(platform::ErrorText(error)));
+                        .arg(platform::ErrnoText(error)));
 }

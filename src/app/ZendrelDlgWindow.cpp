@@ -5,6 +5,7 @@
 #include "app/SoundPlayer.h"
 #include "catalogue/Config.h"
 #include "operations/InstallThread.h"
+#include "skin/DialogFont.h"
 
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
@@ -31,6 +32,7 @@ void CZendrelDlg::ShowAboutBox()
     QDialog about(this);
     about.setObjectName(QStringLiteral("100"));
     about.setWindowTitle(QStringLiteral("About Zendrel"));
+    about.setFont(DialogFont());
     auto* icon = new QLabel(&about);
     icon->setPixmap(appIcon_.pixmap(32, 32));
     auto* text = new QLabel(QStringLiteral("Zendrel, Version 3.3"), &about);

@@ -1,5 +1,9 @@
 #include "operations/InstallTexts.h"
 
+#include "platform/ErrorCodes.h"
+
+#include <QDir>
+
 namespace operations {
 
 QString TransferStoppedText(const QString& statusWord, bool anyData)
@@ -43,9 +47,31 @@ std::optional<QString> StartFailureText(QStringView prefix, int code)
         text = "A sharing violation occurred.";
         break;
     default:
+        // A cause with no system code of its own is still told in words.
+        if (code > platform::kErrnoCodeOffset)
+            return prefix.toString() + QStringLiteral("the file could not be started: %1.")
+                                           .arg(platform::ErrorText(code));
         return std::nullopt;
     }
     return prefix.toString() + QString::fromLatin1(text);
+}
+
+std::optional<QString> InstallFolderProblem(const QString& folder)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("no install folder is set");
+    if (!QDir::isAbsolutePath(folder))
+        return QStringLiteral("the install folder \"%1\" is not a full path (one that starts "
+                              "with \"/\")")
+            .arg(folder);
+    return std::nullopt;
+}
+
+QString InstallFolderRefusedText(const QString& problem)
+{
+    return QStringLiteral("Install: %1. Choose the install folder in Settings; nothing was "
+                          "downloaded.")
+        .arg(problem);
 }
 
 QString InfoAsRead(const QString& text)

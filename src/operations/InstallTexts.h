@@ -34,6 +34,14 @@ QString TransferStoppedText(const QString& statusWord, bool anyData);
 // failed start's error code; nullopt for a code without a text.
 std::optional<QString> StartFailureText(QStringView prefix, int code);
 
+// Why the installer cannot be given this install folder, as a clause for a
+// message: an empty one would become the root folder and a relative one
+// would depend on where Zendrel was started. nullopt for a full path.
+std::optional<QString> InstallFolderProblem(const QString& folder);
+
+// The info box text when an install is refused for that reason.
+QString InstallFolderRefusedText(const QString& problem);
+
 // The info box text as the program reads it back: at most 99 code units.
 QString InfoAsRead(const QString& text);
 

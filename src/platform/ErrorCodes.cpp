@@ -29,7 +29,7 @@ int WinErrorFromErrno(int err)
     case ENOEXEC:
         return kErrorBadExeFormat;
     default:
-        return 10000 + err;
+        return kErrnoCodeOffset + err;
     }
 }
 
@@ -55,9 +55,49 @@ QString ErrorText(int code)
     default:
         break;
     }
-    if (code > 10000)
-        return QString::fromLocal8Bit(std::strerror(code - 10000));
-    return QStringLiteral("error %1").arg(code);
+    if (code > kErrnoCodeOffset)
+        return ErrnoText(code - kErrnoCodeOffset);
+    return QStringLiteral("an unexpected system error (code %1)").arg(code);
+}
+
+QString ErrnoText(int err)
+{
+    switch (err) {
+    case 0:
+        return QStringLiteral("no error");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permission was denied");
+    case EROFS:
+        return QStringLiteral("the disk is read-only");
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    case EIO:
+        return QStringLiteral("an input/output error occurred");
+    case ENOENT:
+        return QStringLiteral("the file or folder was not found");
+    case ENOTDIR:
+        return QStringLiteral("a part of the path is not a folder");
+    case EISDIR:
+        return QStringLiteral("a folder is in the way");
+    case ENAMETOOLONG:
+        return QStringLiteral("the name is too long");
+    case ENOMEM:
+        return QStringLiteral("not enough memory");
+    case ETXTBSY:
+        return QStringLiteral("the file is in use");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("too many files are open");
+    default:
+        break;
+    }
+    // The system's own words, in the sentence's lower case.
+    QString text = QString::fromLocal8Bit(std::strerror(err));
+    if (!text.isEmpty())
+        text[0] = text[0].toLower();
+    return text;
 }
 
 } // namespace platform

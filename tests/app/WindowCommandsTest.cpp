@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cerrno>
 
@@ -252,6 +254,60 @@ TEST_F(CommandsTest, DoneOverASettingsFileThatCannotBeWrittenLosesNothing)
     EXPECT_EQ(ProcessSettings().Get().installDir, QStringLiteral("/srv/q"))
         << "read back as stored";
     EXPECT_EQ(Games().size(), 2) << "the window goes on";
+}
+
+TEST_F(CommandsTest, DoneWithAnEmptyOrRelativeInstallFolderSaysWhyAndKeepsTheOldOne)
+{
+    struct Case {
+        const char* typed;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"", "No install folder is set. Type or choose a full path; the settings were not saved."},
+        {"Games/Quibbits",
+         "The install folder \"Games/Quibbits\" is not a full path (one that starts with \"/\"). "
+         "Type or choose a full path; the settings were not saved."},
+    };
+    WriteSettings(kIni + "InstallDir:=/srv/q\r\n");
+    Open(kCatalogue);
+    const QByteArray before = Ini();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // The box runs its own loop inside the click on DONE: its own timer answers it.
+        QStringList boxes;
+        QTimer boxReader;
+        QObject::connect(&boxReader, &QTimer::timeout, &boxReader, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        bool typed = false;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, &user, [&] {
+            auto* dialog = qobject_cast<ProgramOptions*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            if (typed) {
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                return;
+            }
+            typed = true;
+            QWidget* field = dialog->Control(1019);
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(field, Qt::Key_Delete);
+            QTest::keyClicks(field, QString::fromLatin1(c.typed));
+            QTest::mouseClick(dialog->Control(1), Qt::LeftButton);
+        });
+        boxReader.start(20);
+        user.start(20);
+        Click(1017);
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(boxes, QStringList{QString::fromLatin1(c.box)});
+        EXPECT_EQ(Ini(), before) << "nothing is stored";
+        EXPECT_EQ(ProcessSettings().Get().installDir, QStringLiteral("/srv/q"));
+    }
 }
 
 TEST_F(CommandsTest, AStartSoundThatIsMissingOrNoWaveIsPassedOverSilently)

@@ -348,4 +348,45 @@ TEST_F(InstallTest, OperationsSayWhenNoWorkerCanBeStarted)
               0);
 }
 
+TEST_F(InstallTest, AnEmptyOrRelativeInstallFolderIsRefusedBeforeAnyDownload)
+{
+    testsupport::ServerProcess server(kSite);
+    ASSERT_TRUE(server.IsRunning());
+    UseServer(server.BaseUrl());
+    struct Case {
+        QByteArray folder;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", "Install: no install folder is set. Choose the install folder in Settings; nothing "
+             "was downloaded."},
+        {"Games/Quibbits",
+         "Install: the install folder \"Games/Quibbits\" is not a full path (one that starts "
+         "with \"/\"). Choose the install folder in Settings; nothing was downloaded."},
+    };
+    const CatalogueEntry hearts = DemoEntry(QStringLiteral("Hearts"));
+    const QString setupPath =
+        QStringLiteral("/download/") + hearts.setupName + QStringLiteral(".exe");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        WriteSettings("[SOUND]\r\nPlaySoundOnStart:=0\r\n[GENERAL]\r\nInstallDir:=" + c.folder +
+                      "\r\n");
+        CZendrelDlg& window = OpenRefreshed();
+        int started = 0;
+        window.SetInstallerStarter([&](const platform::StartRequest&) {
+            ++started;
+            return platform::StartResult{};
+        });
+        ASSERT_TRUE(SelectRow(hearts.gameName, hearts.site));
+        Click(1009);
+        EXPECT_EQ(InfoText(), QString::fromLatin1(c.text));
+        QTest::qWait(300);
+        EXPECT_EQ(server.Hits(setupPath), 0);
+        EXPECT_EQ(started, 0);
+        EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+        EXPECT_TRUE(ControlsEnabled());
+        Close();
+    }
+}
+
 } // namespace

@@ -1,11 +1,13 @@
 // The selected row decides the action button; the favourite button.
 #include "WindowTestSupport.h"
 #include "catalogue/FileCrc32.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <cerrno>
 
 using namespace windowtest;
 
@@ -143,6 +145,35 @@ TEST_F(SelectionTest, FavouritesAreAddedOnceRemovedFirstAndSavedAtOnce)
     EXPECT_EQ(FavoriteLines().size(), 1);
     Close();
     EXPECT_EQ(FavoriteLines().size(), 1) << "closing writes the same favourites";
+}
+
+TEST_F(SelectionTest, FavouritesThatCannotBeSavedSayWhyInWords)
+{
+    struct Case {
+        int err;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {EACCES, "permission was denied"},
+        {EROFS, "the disk is read-only"},
+        {ENOSPC, "the disk is full"},
+        {EIO, "an input/output error occurred"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cause);
+        Open(kCatalogue);
+        ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
+        platform::SetWriteFaultForTesting(c.err);
+        Click(1016);
+        platform::SetWriteFaultForTesting(0);
+        EXPECT_EQ(
+            InfoText(),
+            QStringLiteral("Your favourites could not be saved: %1.").arg(QLatin1String(c.cause)));
+        EXPECT_TRUE(FavoriteLines().isEmpty()) << "nothing was written";
+        // Closing saves them after all: the next case starts without.
+        Close();
+        QFile::remove(ProgramFile(QStringLiteral("gnamesfav.txt")));
+    }
 }
 
 TEST_F(SelectionTest, RemovingTakesTheFirstFavouriteWithThatGameName)

@@ -77,7 +77,8 @@ TEST_F(DesktopCopyTest, UnwritableFolderAsUnprivilegedUser)
     const testsupport::RunResult result = testsupport::Run(
         QStringLiteral("setpriv"),
         testsupport::AsNobody() +
-            QStringList{QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+            QStringList{testsupport::ProgramForNobody(
+                            QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget()),
                         QStringLiteral("--gtest_filter=DesktopCopyChild.*")});
     qunsetenv(kChildVariable);
     EXPECT_EQ(result.exitCode, 0) << result.err.constData();

@@ -100,7 +100,8 @@ TEST_F(FavoritesTest, UnwritableFolderKeepsTheOldFile)
         const auto r = testsupport::Run(
             QStringLiteral("setpriv"),
             testsupport::AsNobody()
-                << testsupport::BuiltProgram(QStringLiteral("zendrel-fileop"))
+                << testsupport::ProgramForNobody(
+                       testsupport::BuiltProgram(QStringLiteral("zendrel-fileop")))
                 << QStringLiteral("fav") << path << dir.File(QStringLiteral("list.txt")));
         EXPECT_NE(r.exitCode, 0) << r.err.toStdString();
         EXPECT_NE(r.exitCode, -1) << r.err.toStdString();

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "operations/InstallTexts.h"
 #include "operations/WindowRequests.h"
+#include "platform/ErrorCodes.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,6 +15,7 @@
 #include <QMutex>
 #include <QTest>
 #include <QThread>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -143,8 +145,10 @@ TEST_F(InstallThreadTest, OutcomesGiveTheirTextsAndTimers)
         {"installer missing", nullptr, true, 2, false,
          QStringLiteral("Install: The specified file was not found."),
          QStringLiteral("set 108 30000")},
-        {"unlisted start error", nullptr, true, 10000 + 40, false,
-         QString::fromUtf16(installtext::kStartFailed), QStringLiteral("set 108 30000")},
+        {"start error without a system code", nullptr, true, 10000 + ELOOP, false,
+         QStringLiteral(
+             "Install: the file could not be started: too many levels of symbolic links."),
+         QStringLiteral("set 108 30000")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +302,9 @@ TEST(InstallTextsTest, StartFailureTextsByCode)
         QStringLiteral(
             "Install: There is no application associated with the specified file name extension."));
     EXPECT_EQ(StartFailureText(u"Install: ", 4), std::nullopt);
+    EXPECT_EQ(StartFailureText(u"Launch: ", platform::WinErrorFromErrno(EIO)),
+              QStringLiteral("Launch: the file could not be started: an input/output error "
+                             "occurred."));
 }
 
 TEST(WindowRequestsTest, WorkersRunRequestsOnTheWindowThreadUntilDetached)

@@ -578,11 +578,11 @@ TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
     const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
     qputenv("ZENDREL_TEST_URL", served->http->Url(QStringLiteral("/download/Small.exe")).toUtf8());
     qputenv("ZENDREL_TEST_TARGET", QFile::encodeName(folder.File(QStringLiteral("target"))));
-    const testsupport::RunResult run =
-        testsupport::Run(QStringLiteral("setpriv"),
-                         testsupport::AsNobody() +
-                             QStringList{self, QStringLiteral("--gtest_filter=DownloadChild.*"),
-                                         QStringLiteral("--gtest_also_run_disabled_tests")});
+    const testsupport::RunResult run = testsupport::Run(
+        QStringLiteral("setpriv"),
+        testsupport::AsNobody() + QStringList{testsupport::ProgramForNobody(self),
+                                              QStringLiteral("--gtest_filter=DownloadChild.*"),
+                                              QStringLiteral("--gtest_also_run_disabled_tests")});
     qunsetenv("ZENDREL_TEST_URL");
     qunsetenv("ZENDREL_TEST_TARGET");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

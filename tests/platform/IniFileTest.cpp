@@ -408,7 +408,8 @@ TEST_F(IniFileTest, WriteAsAUserWhoCannotWriteTheFolderFailsAndKeepsTheFile)
     const auto runAsNobody = [](const QString& file) {
         return testsupport::Run(QStringLiteral("setpriv"),
                                 testsupport::AsNobody()
-                                    << testsupport::BuiltProgram(QStringLiteral("zendrel-fileop"))
+                                    << testsupport::ProgramForNobody(testsupport::BuiltProgram(
+                                           QStringLiteral("zendrel-fileop")))
                                     << QStringLiteral("ini") << file << QStringLiteral("GENERAL")
                                     << QStringLiteral("MinimizeToTray:") << QStringLiteral("1"));
     };

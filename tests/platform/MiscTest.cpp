@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QThread>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -344,6 +345,31 @@ TEST(ErrorCodesTest, ErrnoMapsToSystemErrorCodes)
         SCOPED_TRACE(c.err);
         EXPECT_EQ(platform::WinErrorFromErrno(c.err), c.expected);
     }
+}
+
+TEST(ErrorCodesTest, FailureCausesReadAsWords)
+{
+    struct Case {
+        int err;
+        const char* words;
+    };
+    const Case cases[] = {
+        {EACCES, "permission was denied"},
+        {EROFS, "the disk is read-only"},
+        {ENOSPC, "the disk is full"},
+        {EIO, "an input/output error occurred"},
+    };
+    const QRegularExpression number(QStringLiteral("\\d"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(platform::ErrnoText(c.err), QString::fromLatin1(c.words));
+        // Through the system error code the cause still reads as words.
+        const QString text = platform::ErrorText(platform::WinErrorFromErrno(c.err));
+        EXPECT_FALSE(text.contains(number)) << text.toStdString();
+        EXPECT_FALSE(text.isEmpty());
+    }
+    EXPECT_EQ(platform::ErrorText(platform::WinErrorFromErrno(EIO)),
+              QStringLiteral("an input/output error occurred"));
 }
 
 } // namespace

@@ -277,9 +277,11 @@ TEST_F(InstalledScanTest, AnUnreadableExecutableCountsAsInstalledWithoutAStatusC
         QStringList args{base, title, exeName, QString::fromLatin1(c.checksum),
                          QString::fromLatin1(c.statusBefore)};
         const testsupport::RunResult r =
-            c.asNobody ? testsupport::Run(QStringLiteral("setpriv"),
-                                          testsupport::AsNobody() + QStringList{program} + args)
-                       : testsupport::Run(program, args);
+            c.asNobody
+                ? testsupport::Run(QStringLiteral("setpriv"),
+                                   testsupport::AsNobody() +
+                                       QStringList{testsupport::ProgramForNobody(program)} + args)
+                : testsupport::Run(program, args);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.out, c.output);
     }
@@ -294,10 +296,11 @@ TEST_F(InstalledScanTest, ABaseThatCanBeSearchedButNotListedIsStillSearched)
     // Others may pass through the base and read the file, but not list the base.
     ASSERT_EQ(::chmod(QFile::encodeName(root.Path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(bases.installDir).constData(), 0711), 0);
-    const testsupport::RunResult r = testsupport::Run(
-        QStringLiteral("setpriv"),
-        testsupport::AsNobody() + QStringList{program, bases.installDir, Entry().title,
-                                              Entry().exeName, kExeCrc, QString()});
+    const testsupport::RunResult r =
+        testsupport::Run(QStringLiteral("setpriv"),
+                         testsupport::AsNobody() +
+                             QStringList{testsupport::ProgramForNobody(program), bases.installDir,
+                                         Entry().title, Entry().exeName, kExeCrc, QString()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, "installed=1 updateAvailable=0 status= path=" + QFile::encodeName(exe) + "\n");
 }

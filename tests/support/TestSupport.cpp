@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -81,6 +83,40 @@ QStringList AsNobody()
 {
     return {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
             QStringLiteral("--clear-groups"), QStringLiteral("--")};
+}
+
+namespace {
+
+constexpr QFileDevice::Permissions kEveryoneRuns =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+
+bool CopyRunnable(const QString& from, const QString& to)
+{
+    return (QFile::exists(to) || QFile::copy(from, to)) && QFile::setPermissions(to, kEveryoneRuns);
+}
+
+} // namespace
+
+QString ProgramForNobody(const QString& program)
+{
+    // The programs find the libraries through RUNPATH $ORIGIN/../lib.
+    static const TempFolder copies;
+    const QDir target(copies.Path());
+    if (!target.mkpath(QStringLiteral("bin")) || !target.mkpath(QStringLiteral("lib")))
+        return QString();
+    for (const QString& sub : {QStringLiteral("bin"), QStringLiteral("lib")})
+        QFile::setPermissions(target.filePath(sub), kEveryoneRuns);
+    const QFileInfo source(program);
+    const QDir libraries(source.absolutePath() + QStringLiteral("/../lib"));
+    for (const QFileInfo& library :
+         libraries.entryInfoList({QStringLiteral("*.so*")}, QDir::Files)) {
+        if (!CopyRunnable(library.absoluteFilePath(),
+                          target.filePath(QStringLiteral("lib/") + library.fileName())))
+            return QString();
+    }
+    const QString copy = target.filePath(QStringLiteral("bin/") + source.fileName());
+    return CopyRunnable(source.absoluteFilePath(), copy) ? copy : QString();
 }
 
 bool CanDropPrivileges()

@@ -43,6 +43,12 @@ RunResult Run(const QString& program, const QStringList& args, int timeoutMs = 3
 // setpriv arguments that run a command as user and group 65534.
 QStringList AsNobody();
 
+// A copy of a built program (a path in the build's bin/ folder) with the
+// build's shared libraries beside it as the build lays them out (bin/, lib/),
+// in a folder every user can enter: a child run AsNobody() cannot reach a
+// build inside a private folder such as /root. Copied once per test program.
+QString ProgramForNobody(const QString& program);
+
 // True when the process can give up its privileges (root) to test permission faults.
 bool CanDropPrivileges();
 

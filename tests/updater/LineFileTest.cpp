@@ -87,7 +87,8 @@ TEST(WriteAtLine, ReadOnlyFolderLeavesTheFileAsItWas)
     dir.Write(QStringLiteral("lines.txt"), "a\nb\n");
     const auto r = testsupport::Run(
         QStringLiteral("setpriv"),
-        testsupport::AsNobody() << testsupport::BuiltProgram(QStringLiteral("zendrel-fileop"))
+        testsupport::AsNobody() << testsupport::ProgramForNobody(
+                                       testsupport::BuiltProgram(QStringLiteral("zendrel-fileop")))
                                 << QStringLiteral("line") << dir.File(QStringLiteral("lines.txt"))
                                 << QStringLiteral("X") << QStringLiteral("1"));
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
@@ -102,7 +103,8 @@ TEST(WriteAtLine, ReadOnlyFolderLeavesTheFileAsItWas)
               0);
     const auto s = testsupport::Run(
         QStringLiteral("setpriv"),
-        testsupport::AsNobody() << testsupport::BuiltProgram(QStringLiteral("zendrel-fileop"))
+        testsupport::AsNobody() << testsupport::ProgramForNobody(
+                                       testsupport::BuiltProgram(QStringLiteral("zendrel-fileop")))
                                 << QStringLiteral("line") << open.File(QStringLiteral("secret.txt"))
                                 << QStringLiteral("X") << QStringLiteral("1"));
     EXPECT_EQ(s.exitCode, 1) << s.err.toStdString();

@@ -364,10 +364,11 @@ TEST_F(UpdaterTest, UnwritableProgramFolderIsAFailedCheck)
     if (!testsupport::CanDropPrivileges())
         GTEST_SKIP() << "needs root and setpriv to run as another user";
     site_.Write(kVersionPath.mid(1), "3.4\n");
-    const auto r = testsupport::Run(
-        QStringLiteral("setpriv"), testsupport::AsNobody()
-                                       << testsupport::BuiltProgram(QStringLiteral("updater-probe"))
-                                       << server_.BaseUrl() << QStringLiteral("yes"));
+    const auto r = testsupport::Run(QStringLiteral("setpriv"),
+                                    testsupport::AsNobody()
+                                        << testsupport::ProgramForNobody(testsupport::BuiltProgram(
+                                               QStringLiteral("updater-probe")))
+                                        << server_.BaseUrl() << QStringLiteral("yes"));
     const QString out = QString::fromLocal8Bit(r.out);
     EXPECT_EQ(r.exitCode, 3) << out.toStdString() << r.err.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("result -1"))) << out.toStdString();

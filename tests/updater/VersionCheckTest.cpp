@@ -132,11 +132,12 @@ TEST_F(VersionCheckTest, UnwritableFolderIsAFailedDownload)
     if (!testsupport::CanDropPrivileges())
         GTEST_SKIP() << "needs root and setpriv to run as another user";
     Serve("3.3\n");
-    const auto r = testsupport::Run(
-        QStringLiteral("setpriv"),
-        testsupport::AsNobody() << testsupport::BuiltProgram(QStringLiteral("zendrel-fileop"))
-                                << QStringLiteral("version") << Url() << home_.Path()
-                                << QStringLiteral("3.3"));
+    const auto r = testsupport::Run(QStringLiteral("setpriv"),
+                                    testsupport::AsNobody()
+                                        << testsupport::ProgramForNobody(testsupport::BuiltProgram(
+                                               QStringLiteral("zendrel-fileop")))
+                                        << QStringLiteral("version") << Url() << home_.Path()
+                                        << QStringLiteral("3.3"));
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.trimmed(), QByteArray("-1"));
     EXPECT_TRUE(Names(home_.Path()).isEmpty());

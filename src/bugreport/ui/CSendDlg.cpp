@@ -4,6 +4,7 @@
 #include "bugreport/ReportPng.h"
 #include "bugreport/ReportText.h"
 #include "bugreport/ui/CAnimatedButton.h"
+#include "skin/DialogFont.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -51,6 +52,8 @@ CSendDlg::CSendDlg(const ReportArguments& arguments)
     setObjectName(QStringLiteral("libBRDlg"));
     setWindowTitle(QStringLiteral("Send Bug Report"));
     setFixedSize(kClientSize);
+    // The labels and fields use the default dialog font the layout is made for.
+    setFont(DialogFont());
     CreateControls();
     if (parent_) {
         parent_->installEventFilter(this);
