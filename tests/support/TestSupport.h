@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace testsupport {
 
@@ -42,6 +43,9 @@ RunResult Run(const QString& program, const QStringList& args, int timeoutMs = 3
 
 // setpriv arguments that run a command as user and group 65534.
 QStringList AsNobody();
+
+// The bytes an unprivileged user may still write in `folder`'s file system.
+std::optional<qint64> FreeSpace(const QString& folder);
 
 // True when the process can give up its privileges (root) to test permission faults.
 bool CanDropPrivileges();
