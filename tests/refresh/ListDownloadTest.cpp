@@ -2,13 +2,20 @@
 
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "platform/AtomicFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -66,6 +73,18 @@ const QByteArray kOldList =
 const QByteArray kNewList =
     "Chess#Arena#Chess Quibbit - Arena#Chess.exe#ArenaChessSetup#0x0#1/1/2020#"
     "Notes.\r\n\r\nGo#Hub#Go Quibbit - Hub#Go.exe#HubGoSetup#0x0#1/1/2020#\r\n";
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 QStringList Entries(const QString& folder)
 {
@@ -191,6 +210,68 @@ TEST_F(ServedListTest, LinksAreNotWrittenThroughExceptTheUsersListLink)
     EXPECT_TRUE(QFileInfo(program_.File(QStringLiteral("gnames.txt"))).isSymLink());
     EXPECT_EQ(elsewhere.Read(QStringLiteral("my-list.txt")), kNewList);
     EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious\n"));
+}
+
+// A Zendrel killed in the middle of a download (the list's, the version
+// check's) leaves its temporary file behind; the next start removes it, but
+// never the file of a Zendrel that is still running.
+TEST_F(ServedListTest, KilledDownloadsLeaveFilesTheNextStartRemoves)
+{
+    QByteArray bigList;
+    while (bigList.size() < 400000)
+        bigList += kNewList;
+    Serve(bigList);
+    ASSERT_TRUE(QDir().mkpath(site_.File(QStringLiteral("downloadverfiles"))));
+    site_.Write(QStringLiteral("downloadverfiles/zendrelmainapp.txt"), QByteArray(3000, '3'));
+    const QString versionPath = QStringLiteral("/downloadverfiles/zendrelmainapp.txt");
+    ASSERT_TRUE(server_->SetFault(kListPath, QStringLiteral("drip:20000")));
+    ASSERT_TRUE(server_->SetFault(versionPath, QStringLiteral("drip:100")));
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList args;
+        const char* hiddenPrefix;
+    } cases[] = {
+        {"list",
+         testsupport::BuiltProgram(QStringLiteral("zendrel-refresh-list")),
+         {server_->Url(kListPath), program_.Path()},
+         ".gnames.txt.part-"},
+        {"version check",
+         testsupport::BuiltProgram(QStringLiteral("zendrel-fileop")),
+         {QStringLiteral("version"), server_->Url(versionPath), program_.Path(),
+          QStringLiteral("3.3")},
+         ".version.txt.part-"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess child;
+        child.start(c.program, c.args);
+        ASSERT_TRUE(child.waitForStarted(5000));
+        const QString prefix =
+            QString::fromLatin1(c.hiddenPrefix) + QString::number(child.processId());
+        const auto leftovers = [&] {
+            return Entries(program_.Path())
+                .filter(QRegularExpression(u'^' + QRegularExpression::escape(prefix)));
+        };
+        // Until bytes have arrived in the child's file.
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const QStringList found = leftovers();
+                return found.size() == 1 && QFileInfo(program_.File(found[0])).size() > 0;
+            },
+            15000))
+            << Entries(program_.Path()).join(u' ').toStdString();
+        EXPECT_EQ(platform::RemoveStaleTemporaryFiles(program_.Path()), 0)
+            << "the running child's file stays";
+        EXPECT_EQ(leftovers().size(), 1);
+
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(5000));
+        EXPECT_EQ(leftovers().size(), 1) << "a killed download leaves its file";
+        EXPECT_EQ(platform::RemoveStaleTemporaryFiles(program_.Path()), 1);
+        EXPECT_EQ(Entries(program_.Path()), QStringList{QStringLiteral("gnames.txt")});
+        EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kOldList);
+    }
 }
 
 } // namespace
