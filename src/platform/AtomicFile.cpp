@@ -201,14 +201,14 @@ void SetWriteFaultForTesting(int err)
     injectedWriteFault.store(err);
 }
 
-bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error)
+bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error, LinkAtPath atLink)
 {
     int dummy = 0;
     int* err = error ? error : &dummy;
     *err = 0;
-    // A link stays a link: the file it points to is the one replaced.
     const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : path);
+    const bool follow = atLink == LinkAtPath::Follow && info.isSymLink();
+    const QByteArray target = QFile::encodeName(follow ? info.symLinkTarget() : path);
     TemporarySibling temp(target, ".tmp-");
     if (!temp.IsOpen()) {
         *err = temp.Error();
@@ -217,7 +217,7 @@ bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error)
 
     // Keep the permissions the user gave the old file.
     struct stat old {};
-    if (::stat(target.constData(), &old) == 0)
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(temp.Fd(), old.st_mode & 07777);
 
     if (!WriteAll(temp.Fd(), data, err))

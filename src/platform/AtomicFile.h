@@ -6,13 +6,18 @@
 
 namespace platform {
 
+// How an atomic write treats a symbolic link at its path: Follow replaces
+// the file it names and keeps the link (the settings, list and favourites
+// files may be the user's own links); Replace puts the file where the link
+// was (files of Zendrel's own, where a link can only have been planted).
+enum class LinkAtPath { Follow, Replace };
+
 // Replaces the file at `path` with `data`: the bytes go to a sibling
 // temporary file, which is renamed over the target only once it is complete
 // and flushed. On any failure the old file stays as it was and `error`
-// receives the errno value of the failing step. A symbolic link is followed:
-// its target is replaced and the link kept (the settings, list and favourites
-// files may be the user's own links).
-bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error = nullptr);
+// receives the errno value of the failing step.
+bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error = nullptr,
+                         LinkAtPath atLink = LinkAtPath::Follow);
 
 // A new hidden file beside the file `target` (an encoded path) for bytes that
 // will replace it or be read and dropped: ".<name><tag><pid>-<random>",

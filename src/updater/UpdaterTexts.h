@@ -29,7 +29,7 @@ inline constexpr char kDownloadFailed[] =
     "Downloading the new version failed. Check your internet connection or firewall settings.";
 inline constexpr char kVersionFileTooLarge[] =
     "Checking for a new version failed: the server sent more than a version file can be "
-    "(over 4 KiB), so the download was stopped.";
+    "(over 8 KiB), so the download was stopped.";
 inline constexpr char kSetupTooLarge[] =
     "Downloading the new version failed: the server sent more than a setup can be (over 4 GiB), "
     "so the download was stopped.";

@@ -12,7 +12,7 @@ inline constexpr int kUpToDate = 1;
 inline constexpr int kVersionDownloadFailed = -1;
 
 // The most a version file may be: a version line and a checksum line.
-inline constexpr qsizetype kMaxVersionFileBytes = 4 * 1024;
+inline constexpr qsizetype kMaxVersionFileBytes = 8 * 1024;
 
 // Compares the first line of the version file at `path` with `version`, byte
 // for byte: 0 when they differ (any difference, an older number too), 1 when

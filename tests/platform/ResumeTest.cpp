@@ -8,6 +8,8 @@
 #include "platform/Download.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -170,6 +172,30 @@ TEST_F(ResumeTest, UnusablePartPlaceStillDownloads)
     ASSERT_TRUE(QDir(folder_.Path()).mkdir(QStringLiteral(".ZNSetup.exe.partial")));
     EXPECT_EQ(Fetch(), kSOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kFirst);
+}
+
+// Links planted at the part's and the note's places are never written
+// through: the part refuses its link and the note replaces its own, and the
+// next attempt still continues the kept bytes.
+TEST_F(ResumeTest, PlantedLinksAtThePartAndItsNoteAreNotWrittenThrough)
+{
+    TempFolder elsewhere;
+    elsewhere.Write(QStringLiteral("victim"), "precious");
+    const QString victim = elsewhere.File(QStringLiteral("victim"));
+    ASSERT_TRUE(QFile::link(victim, folder_.File(QStringLiteral(".ZNSetup.exe.partial-note"))));
+    Interrupt(QStringLiteral("short:%1").arg(kCut), kSOk);
+    EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(folder_.File(QStringLiteral(".ZNSetup.exe.partial-note"))).isSymLink());
+    EXPECT_EQ(Fetch(), kSOk);
+    ExpectOnlyTarget(kFirst);
+    EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("206 bytes=%1- ").arg(kCut)));
+
+    QFile::remove(target_);
+    ASSERT_TRUE(QFile::link(victim, folder_.File(QStringLiteral(".ZNSetup.exe.partial"))));
+    ASSERT_TRUE(server_->SetFault(kPath, QStringLiteral("short:%1").arg(kCut)));
+    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
+    EXPECT_FALSE(QFile::exists(target_)) << "a short body never replaces the target";
 }
 
 // Without the option, nothing is kept and nothing is asked for twice.

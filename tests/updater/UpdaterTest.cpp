@@ -255,6 +255,21 @@ TEST_F(UpdaterTest, ServerDownGivesMinusOneAndABoxOnlyWhenWaitedFor)
     EXPECT_TRUE(driver.Result().boxes.isEmpty());
 }
 
+// A version file that never ends stops at the limit; the box says so and
+// nothing of it stays in the program folder.
+TEST_F(UpdaterTest, EndlessVersionFileIsStoppedWithItsOwnBox)
+{
+    Init("3.4\n");
+    ASSERT_TRUE(server_.SetFault(kVersionPath, QStringLiteral("endless")));
+    WindowDriver driver(Answer::No);
+    EXPECT_EQ(checkUpdate(true), -1);
+    EXPECT_EQ(driver.Result().boxes,
+              QStringList{QStringLiteral(
+                  "Error while updating|Checking for a new version failed: the server sent more "
+                  "than a version file can be (over 8 KiB), so the download was stopped.")});
+    EXPECT_TRUE(Names(home_.Path()).isEmpty()) << Names(home_.Path()).join(u' ').toStdString();
+}
+
 TEST_F(UpdaterTest, BackgroundCheckReturnsAtOnceAndRunsAlone)
 {
     Init("3.3\n");
