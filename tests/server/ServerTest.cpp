@@ -283,9 +283,9 @@ TEST_F(ZendrelServerTest, EndlessBodyAndChosenContentType)
     ASSERT_GT(endless.body.size(), 10 * file.size());
     EXPECT_TRUE(endless.body.startsWith(file + file + file)) << "the file over and over";
 
-    const QByteArray page = RawExchange(
-        server.Port(), "GET /appdata/zendrel.gnames.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                       "Connection: close\r\n\r\n");
+    const QByteArray page =
+        RawExchange(server.Port(), "GET /appdata/zendrel.gnames.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Connection: close\r\n\r\n");
     EXPECT_EQ(StatusOf(page), 200);
     EXPECT_TRUE(page.contains("\r\nContent-Type: text/html\r\n")) << page.toStdString();
     EXPECT_TRUE(page.endsWith(Content("/appdata/zendrel.gnames.txt")));
@@ -295,7 +295,8 @@ TEST_F(ZendrelServerTest, EndlessBodyAndChosenContentType)
         EXPECT_FALSE(
             server.SetFault(QStringLiteral("/download/Small.exe"), QString::fromLatin1(spec)));
     }
-    EXPECT_FALSE(server.SetFault(QStringLiteral("/download/Small.exe"), QStringLiteral("endless:1")));
+    EXPECT_FALSE(
+        server.SetFault(QStringLiteral("/download/Small.exe"), QStringLiteral("endless:1")));
 }
 
 // Reads a response head and `bodyBytes` of its body from `fd`; false on timeout or close.
