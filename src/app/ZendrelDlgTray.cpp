@@ -1,5 +1,6 @@
 // Minimise to the tray, the tray icon's menu, and "Exit" from it.
 #include "app/CZendrelDlg.h"
+#include "platform/AtomicFile.h"
 
 #include <QEvent>
 #include <QMenu>
@@ -26,7 +27,9 @@ void CZendrelDlg::SetUpTrayIcon()
             });
     if (!processExit_)
         processExit_ = [](int code) {
-            // Workers may still run: no static destructors under them.
+            // Workers may still run: no static destructors under them, and
+            // no files of their transfers left behind.
+            platform::RemoveOwnTemporaryFiles();
             std::fflush(nullptr);
             std::_Exit(code);
         };

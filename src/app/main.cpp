@@ -2,6 +2,7 @@
 #include "catalogue/FileNames.h"
 #include "commandline/CommandLine.h"
 #include "operations/WindowRequests.h"
+#include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 
 #include <QApplication>
@@ -14,6 +15,9 @@ int main(int argc, char* argv[])
     const int answered = commandline::AnswerBeforeStart(argc, argv, stdout, stderr);
     if (answered >= 0)
         return answered;
+    // What a killed or crashed Zendrel left behind; never what another
+    // running one still writes.
+    platform::RemoveStaleTemporaryFiles(platform::ProgramFolder());
     // An installed Zendrel starts with the shipped list until the first
     // download replaces it.
     platform::ProvideShippedFile(QString::fromLatin1(kListFileName));
@@ -23,6 +27,9 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("zendrel"));
     CZendrelApp app;
     app.InitInstance();
+    // Transfers still running (on workers or the updater's thread) leave no
+    // files behind.
+    platform::RemoveOwnTemporaryFiles();
     // Workers still running are not waited for; they must not outlive the
     // application object they report to.
     if (operations::RunningWorkers() > 0) {

@@ -137,17 +137,43 @@ EntrySequence ParseListText(QByteArrayView bytes)
     return entries;
 }
 
+namespace {
+
+bool LineNamesAQuibbit(QByteArrayView line)
+{
+    QString texts[2];
+    ForEachField(line, 2,
+                 [&](int i, QByteArrayView f) { texts[i] = platform::FromLocal8BitStrict(f); });
+    return !texts[0].isEmpty() && !texts[1].isEmpty();
+}
+
+} // namespace
+
 bool NamesAQuibbit(QByteArrayView bytes)
 {
     bool found = false;
     ForEachLine(bytes, [&](QByteArrayView line) {
-        QString texts[2];
-        ForEachField(line, 2,
-                     [&](int i, QByteArrayView f) { texts[i] = platform::FromLocal8BitStrict(f); });
-        found = !texts[0].isEmpty() && !texts[1].isEmpty();
+        found = LineNamesAQuibbit(line);
         return !found;
     });
     return found;
+}
+
+bool IsListText(QByteArrayView bytes)
+{
+    if (bytes.contains('\0'))
+        return false;
+    bool lines = false;
+    bool allName = true;
+    ForEachLine(bytes, [&](QByteArrayView line) {
+        // Blank lines say nothing either way.
+        if (line.trimmed().isEmpty())
+            return true;
+        lines = true;
+        allName = LineNamesAQuibbit(line);
+        return allName;
+    });
+    return lines && allName;
 }
 
 std::optional<QByteArray> ReadListFile(const QString& path, QString* error)

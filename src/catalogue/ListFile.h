@@ -23,6 +23,11 @@ QList<QByteArrayView> SplitListLine(QByteArrayView line);
 // as its entry would.
 bool NamesAQuibbit(QByteArrayView bytes);
 
+// Whether the bytes read as a list file through and through: no NUL byte,
+// at least one line that is not blank, and every such line names a quibbit
+// by game and site.
+bool IsListText(QByteArrayView bytes);
+
 // Files larger than this are refused: no real catalogue comes near it.
 inline constexpr qint64 kMaxListFileSize = 64 * 1024 * 1024;
 

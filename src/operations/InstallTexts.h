@@ -16,6 +16,12 @@ inline constexpr char16_t kBrowserSetting[] =
 inline constexpr char16_t kFirewall[] =
     u"Download failed: during install: \r\nBlocked blocked by antivirus or firewall";
 inline constexpr char16_t kOutOfMemory[] = u"Download failed: during install: out of memory";
+inline constexpr char16_t kTooLarge[] =
+    u"Download failed: during install: the server sent more than an installer can be "
+    u"(over 4 GiB), so the download was stopped";
+inline constexpr char16_t kDiskFull[] =
+    u"Download failed: during install: not enough free disk space for the installer in "
+    u"Zendrel's folder, so the download was stopped";
 inline constexpr char16_t kNotSaved[] =
     u"Download failed: during install: the installer could not be saved in Zendrel's folder";
 inline constexpr char16_t kStartFailed[] = u"Install: ShellexecuteEx failed";

@@ -20,6 +20,7 @@ platform::DownloadOptions InstallerDownloadOptions()
     platform::DownloadOptions options;
     options.resumable = true;
     options.flushBeforeReplace = false;
+    options.maxBytes = platform::kMaxProgramBytes;
     return options;
 }
 
@@ -88,6 +89,12 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
         return 0;
     case platform::kEOutOfMemory:
         Failed(port, installtext::kOutOfMemory);
+        return 0;
+    case platform::kEBodyTooLarge:
+        Failed(port, installtext::kTooLarge);
+        return 0;
+    case platform::kEDiskFull:
+        Failed(port, installtext::kDiskFull);
         return 0;
     case platform::kSOk:
         if (!status.IsComplete(result)) {

@@ -57,6 +57,7 @@ struct InstallServices {
 // How installers are downloaded: a later attempt continues one that stopped
 // early, and the file is not forced to disk before it replaces the last one,
 // as every install downloads it afresh and an old one is never run again.
+// At most kMaxProgramBytes, and never more than the free space.
 platform::DownloadOptions InstallerDownloadOptions();
 
 // The silent-install switches for a quibbit going into folder/title.

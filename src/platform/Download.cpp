@@ -7,19 +7,21 @@
 #include "platform/ServerAddresses.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -128,7 +130,14 @@ public:
     {
     }
 
-    void WriteTo(int fd) { fd_ = fd; }
+    // Into a file, refusing a body longer than `limit` bytes; `limitIsSpace`
+    // tells that the folder's free space set it.
+    void WriteTo(int fd, std::uint64_t limit, bool limitIsSpace)
+    {
+        fd_ = fd;
+        fileLimit_ = limit;
+        limitIsSpace_ = limitIsSpace;
+    }
     void WriteTo(QByteArray* memory, qsizetype maxBytes)
     {
         memory_ = memory;
@@ -148,11 +157,13 @@ public:
     bool Complete() const { return complete_; }
     // The server's answer could not continue the held bytes.
     bool Refused() const { return refused_; }
-    // Memory or the disk failed on this side.
-    bool LocalFault() const { return outOfMemory_ || writeError_ != 0; }
+    // Memory or the disk failed on this side, or the body was too long.
+    bool LocalFault() const { return outOfMemory_ || writeError_ != 0 || tooLarge_; }
     std::uint64_t Written() const { return written_; }
     // What the server said identifies the version of the bytes in the file.
     const QByteArray& Validator() const { return validator_; }
+    // The Content-Type of the response whose body was kept.
+    const QByteArray& ContentType() const { return responseContentType_; }
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
@@ -166,6 +177,7 @@ private:
     bool StartOver(curl_off_t announced);
     bool Store(const char* data, size_t size);
     bool StoreInFile(const char* data, size_t size);
+    bool WithinLimit(std::uint64_t size);
     void WriteBehind();
     void Advance(int stage);
     void Report();
@@ -179,6 +191,8 @@ private:
     int fd_ = -1;
     QByteArray* memory_ = nullptr;
     qsizetype maxBytes_ = 0;
+    std::uint64_t fileLimit_ = std::numeric_limits<std::uint64_t>::max();
+    bool limitIsSpace_ = false;
     CURL* easy_ = nullptr;
 
     int stage_ = kStageFindingResource;
@@ -196,7 +210,9 @@ private:
     QByteArray responseEtag_;
     QByteArray responseLastModified_;
     QByteArray contentRange_;
+    QByteArray responseContentType_;
     bool refused_ = false;
+    bool tooLarge_ = false;
     bool aborted_ = false;
     bool outOfMemory_ = false;
     int writeError_ = 0;
@@ -297,6 +313,8 @@ long Transfer::Perform(CURL* easy)
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         refused_ = refused_ || status == 416;
     }
+    if (tooLarge_)
+        return limitIsSpace_ ? kEDiskFull : kEBodyTooLarge;
     if (refused_)
         return kEFail;
     if (aborted_)
@@ -346,6 +364,8 @@ bool Transfer::StartOver(curl_off_t announced)
     // A 200 that names a part would be joined to nothing.
     if (held_ > 0 && !contentRange_.isEmpty())
         return false;
+    if (announced >= 0 && !WithinLimit(static_cast<std::uint64_t>(announced)))
+        return false;
     if (held_ > 0 && ::ftruncate(fd_, 0) != 0) {
         writeError_ = errno;
         return false;
@@ -370,6 +390,8 @@ bool Transfer::AcceptPartialResponse(curl_off_t announced)
         return false;
     const QByteArray& echoed = validator_.startsWith('"') ? responseEtag_ : responseLastModified_;
     if (!echoed.isEmpty() && echoed != validator_)
+        return false;
+    if (!WithinLimit(range->size))
         return false;
     total_ = static_cast<long long>(range->size);
     return true;
@@ -434,12 +456,23 @@ bool Transfer::Store(const char* data, size_t size)
     return StoreInFile(data, size);
 }
 
+// A file body of `size` bytes in all fits the limit; one that does not ends
+// the transfer.
+bool Transfer::WithinLimit(std::uint64_t size)
+{
+    if (size > fileLimit_)
+        tooLarge_ = true;
+    return !tooLarge_;
+}
+
 bool Transfer::StoreInFile(const char* data, size_t size)
 {
     if (const int fault = InjectedWriteFault()) {
         writeError_ = fault;
         return false;
     }
+    if (!WithinLimit(written_ + size))
+        return false;
     while (size > 0) {
         const ssize_t n = ::pwrite(fd_, data, size, static_cast<off_t>(written_));
         if (n < 0) {
@@ -497,6 +530,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self)
         transfer->responseEtag_.clear();
         transfer->responseLastModified_.clear();
         transfer->contentRange_.clear();
+        transfer->responseContentType_.clear();
         return length;
     }
     if (line != "\r\n" && line != "\n") {
@@ -514,7 +548,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self)
     curl_off_t announced = -1;
     curl_easy_getinfo(transfer->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (!transfer->AcceptResponse(status, announced)) {
-        transfer->refused_ = transfer->writeError_ == 0;
+        transfer->refused_ = transfer->writeError_ == 0 && !transfer->tooLarge_;
         return 0;
     }
     transfer->Advance(kStageBeginDownloadData);
@@ -531,6 +565,8 @@ void Transfer::NoteHeader(QByteArrayView line)
         responseLastModified_ = *date;
     else if (auto range = HeaderValue(line, "content-range:"))
         contentRange_ = *range;
+    else if (auto type = HeaderValue(line, "content-type:"))
+        responseContentType_ = *type;
 }
 
 int Transfer::OnSocket(void* self, curl_socket_t, curlsocktype)
@@ -540,57 +576,60 @@ int Transfer::OnSocket(void* self, curl_socket_t, curlsocktype)
     return transfer->aborted_ ? CURL_SOCKOPT_ERROR : CURL_SOCKOPT_OK;
 }
 
-// A new body file takes the permissions of the file it replaces.
+// A new body file takes the permissions of the plain file it replaces; a
+// link there is replaced, not followed.
 void CopyModeOfTarget(int fd, const QByteArray& target)
 {
     struct stat old {};
-    if (::stat(target.constData(), &old) == 0)
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode))
         ::fchmod(fd, old.st_mode & 07777);
 }
 
-// Flushes (when asked to) and closes the body file; a complete transfer then
-// replaces the target with it. `replaced` tells whether it did.
-long Conclude(Transfer& transfer, long result, int fd, const QByteArray& body,
-              const QByteArray& target, const DownloadOptions& options, bool* replaced)
+// The most a body may be in the target's folder: the caller's limit, and
+// never more than the free space there (plus what `held` already occupies).
+std::pair<std::uint64_t, bool> FileLimit(const DownloadOptions& options, const QByteArray& target,
+                                         std::uint64_t held)
 {
-    bool keep = result == kSOk && transfer.Complete();
-    if (keep && options.flushBeforeReplace && ::fsync(fd) != 0) {
-        result = kEFail;
-        keep = false;
-    }
-    if (::close(fd) != 0 && keep) {
-        result = kEFail;
-        keep = false;
-    }
-    if (keep && !transfer.ReportEnd()) {
-        result = kEAbort;
-        keep = false;
-    }
-    if (keep && ::rename(body.constData(), target.constData()) != 0) {
-        result = kEFail;
-        keep = false;
-    }
-    *replaced = keep;
-    return result;
+    const auto most = static_cast<std::uint64_t>(std::max<qsizetype>(options.maxBytes, 0));
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash > 0 ? target.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    struct statvfs fs {};
+    if (::statvfs(folder.constData(), &fs) != 0)
+        return {most, false};
+    const std::uint64_t space = static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize + held;
+    return space < most ? std::pair(space, true) : std::pair(most, false);
+}
+
+// Judges a complete body and, when asked to, replaces the target with it
+// while its file is still held; anything else leaves the body to be removed.
+long Conclude(Transfer& transfer, long result, int fd, const QByteArray& body,
+              const DownloadOptions& options, const std::function<int()>& replace)
+{
+    if (result != kSOk || !transfer.Complete())
+        return result;
+    if (options.flushBeforeReplace && ::fsync(fd) != 0)
+        return kEFail;
+    if (!transfer.ReportEnd())
+        return kEAbort;
+    if (options.accept && !options.accept(QFile::decodeName(body), transfer.ContentType()))
+        return kENotAccepted;
+    if (!options.replaceTarget)
+        return kSOk;
+    return replace() == 0 ? kSOk : kEFail;
 }
 
 long DownloadWhole(const QString& url, const QByteArray& target, DownloadProgress* observer,
                    const DownloadOptions& options)
 {
-    QByteArray temp;
-    int err = 0;
-    const int fd = OpenUniqueSibling(target, ".part-", &temp, &err);
-    if (fd < 0)
-        return err == ENOMEM ? kEOutOfMemory : kEFail;
-    CopyModeOfTarget(fd, target);
+    TemporarySibling body(target, ".part-");
+    if (!body.IsOpen())
+        return body.Error() == ENOMEM ? kEOutOfMemory : kEFail;
+    CopyModeOfTarget(body.Fd(), target);
     Transfer transfer(observer, options);
-    transfer.WriteTo(fd);
-    bool replaced = false;
-    const long result =
-        Conclude(transfer, transfer.Run(url, options), fd, temp, target, options, &replaced);
-    if (!replaced)
-        ::unlink(temp.constData());
-    return result;
+    const auto [limit, isSpace] = FileLimit(options, target, 0);
+    transfer.WriteTo(body.Fd(), limit, isSpace);
+    return Conclude(transfer, transfer.Run(url, options), body.Fd(), body.Path(), options,
+                    [&] { return body.ReplaceTarget(target); });
 }
 
 // The bytes an earlier download of `url` left in the body file, or none (and
@@ -628,25 +667,41 @@ void KeepOrDiscardPart(const Transfer& transfer, const PartialDownload& partial,
     }
 }
 
+// Opens and locks the part file of `partial`, never through a link; -1 when
+// it cannot be used (not a plain file, or another download into the same
+// target holds it). A part that a start removed just before the lock was
+// taken is no longer the part: it is not used either.
+int OpenPart(const PartialDownload& partial)
+{
+    const int fd =
+        ::open(partial.bodyPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 long DownloadResumable(const QString& url, const QByteArray& target, DownloadProgress* observer,
                        const DownloadOptions& options)
 {
     const PartialDownload partial = PartialDownloadFor(target);
-    const int fd =
-        ::open(partial.bodyPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    // A part that cannot be used (not a plain file, or another download into
-    // the same target holds it): this download fetches the whole body alone.
-    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    const int fd = OpenPart(partial);
+    // A part that cannot be used: this download fetches the whole body alone.
+    if (fd < 0)
         return DownloadWhole(url, target, observer, options);
-    }
+    // A close of the program while this runs removes the part with the rest.
+    NoteOwnTemporaryFile(partial.bodyPath);
     CopyModeOfTarget(fd, target);
     const QByteArray urlBytes = url.toUtf8();
     const ResumeNote held = TakeHeldPart(partial, fd, urlBytes);
 
     Transfer transfer(observer, options);
-    transfer.WriteTo(fd);
+    const auto [limit, isSpace] = FileLimit(options, target, held.bytes);
+    transfer.WriteTo(fd, limit, isSpace);
     transfer.ContinueFrom(held.bytes, held.validator);
     long result = transfer.Run(url, options);
     if (transfer.Refused()) {
@@ -656,13 +711,18 @@ long DownloadResumable(const QString& url, const QByteArray& target, DownloadPro
     }
     if (result != kSOk || !transfer.Complete()) {
         KeepOrDiscardPart(transfer, partial, fd, urlBytes);
-        ::close(fd);
-        return result;
+    } else {
+        bool replaced = false;
+        result = Conclude(transfer, result, fd, partial.bodyPath, options, [&] {
+            replaced = ::rename(partial.bodyPath.constData(), target.constData()) == 0;
+            return replaced ? 0 : errno;
+        });
+        // Whatever did not replace the target goes, while it is still held.
+        if (!replaced)
+            ::unlink(partial.bodyPath.constData());
     }
-    bool replaced = false;
-    result = Conclude(transfer, result, fd, partial.bodyPath, target, options, &replaced);
-    if (!replaced)
-        ::unlink(partial.bodyPath.constData());
+    ForgetOwnTemporaryFile(partial.bodyPath);
+    ::close(fd);
     return result;
 }
 
@@ -671,10 +731,7 @@ long DownloadResumable(const QString& url, const QByteArray& target, DownloadPro
 long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
                     const DownloadOptions& options)
 {
-    // A link stays a link: the file it points to is the one replaced.
-    const QFileInfo info(targetPath);
-    const QByteArray target =
-        QFile::encodeName(info.isSymLink() ? info.symLinkTarget() : targetPath);
+    const QByteArray target = QFile::encodeName(targetPath);
     if (target.isEmpty())
         return kEFail;
     return options.resumable ? DownloadResumable(url, target, observer, options)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace platform {
 
@@ -12,6 +13,15 @@ inline constexpr long kEAbort = static_cast<std::int32_t>(0x80004004u);
 inline constexpr long kEFail = static_cast<std::int32_t>(0x80004005u);
 inline constexpr long kEOutOfMemory = static_cast<std::int32_t>(0x8007000Eu);
 inline constexpr long kInetEDownloadFailure = static_cast<std::int32_t>(0x800C0008u);
+// The body is longer than DownloadOptions::maxBytes allows.
+inline constexpr long kEBodyTooLarge = static_cast<std::int32_t>(0x800700DFu);
+// The body is longer than the free space of the target's folder.
+inline constexpr long kEDiskFull = static_cast<std::int32_t>(0x80070070u);
+// DownloadOptions::accept refused the complete body.
+inline constexpr long kENotAccepted = static_cast<std::int32_t>(0x8007000Du);
+
+// The most a program downloaded to be run (an installer, the update setup) may be.
+inline constexpr qsizetype kMaxProgramBytes = qsizetype{4} * 1024 * 1024 * 1024;
 
 // Stage codes of a progress report.
 enum DownloadStage : int {
@@ -41,7 +51,11 @@ struct DownloadOptions {
     int stallMs = -1;
     // An extra CA certificate file trusted for https; empty: ExtraCaFile().
     QString caFile;
-    // DownloadToMemory only: a longer body gives kEOutOfMemory.
+    // The longest body taken. DownloadToMemory: a longer one gives
+    // kEOutOfMemory. DownloadToFile: a longer one (announced or sent) is
+    // stopped at the limit, what was written is removed, and the result is
+    // kEBodyTooLarge; the free space of the target's folder is a limit too
+    // (kEDiskFull).
     qsizetype maxBytes = 64 * 1024 * 1024;
     // DownloadToFile only: a body that stops early is kept beside the target
     // when the server named its version (a strong ETag or Last-Modified),
@@ -54,14 +68,23 @@ struct DownloadOptions {
     // fetched afresh before every use may go without: writing it to disk then
     // costs the transfer its speed and protects nothing.
     bool flushBeforeReplace = true;
+    // DownloadToFile only: judges the complete body (in its temporary file,
+    // with the response's Content-Type) before it replaces the target; false
+    // keeps the target as it was and gives kENotAccepted.
+    std::function<bool(const QString& bodyPath, const QByteArray& contentType)> accept;
+    // DownloadToFile only: false hands the complete body to `accept` and then
+    // removes it; the target only names the folder and the temporary file.
+    bool replaceTarget = true;
 };
 
 // Downloads `url` into `targetPath`, blocking until the transfer ends. The
-// body goes to a sibling temporary file that replaces the target only once
-// the transfer is complete, so any other outcome leaves the old file as it
-// was. Results: kSOk (also for a body shorter than announced: the last
-// report then has progress < progressMax), kEAbort, kInetEDownloadFailure
-// (name, connection, TLS, HTTP status >= 400), kEOutOfMemory, kEFail (for
+// body goes to a new temporary sibling (see TemporarySibling) that replaces
+// the target by a rename only once the transfer is complete, so any other
+// outcome leaves the old file as it was. A symbolic link at the target is
+// replaced, never written through. Results: kSOk (also for a body shorter
+// than announced: the last report then has progress < progressMax), kEAbort,
+// kInetEDownloadFailure (name, connection, TLS, HTTP status >= 400),
+// kEOutOfMemory, kEBodyTooLarge, kEDiskFull, kENotAccepted, kEFail (for
 // example a target that cannot be written). Safe to call from many threads.
 long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
                     const DownloadOptions& options = {});

@@ -45,7 +45,8 @@ bool WriteResumeNote(const QByteArray& notePath, const ResumeNote& note)
         return false;
     const QByteArray text = QByteArray(kNoteHeader) + '\n' + note.url + '\n' + note.validator +
                             '\n' + QByteArray::number(static_cast<qulonglong>(note.bytes)) + '\n';
-    return WriteFileAtomically(QFile::decodeName(notePath), text);
+    // A link there was planted: it is replaced, never written through.
+    return WriteFileAtomically(QFile::decodeName(notePath), text, nullptr, LinkAtPath::Replace);
 }
 
 bool UsableValidator(const QByteArray& validator)

@@ -1,66 +1,88 @@
 #include "refresh/ListDownload.h"
 
 #include "catalogue/ListFile.h"
-#include "platform/AtomicFile.h"
 #include "platform/Download.h"
 #include "refresh/InstalledScan.h"
 
 #include <QFile>
-#include <algorithm>
-#include <cstdio>
+#include <QFileInfo>
 
 namespace refresh {
 
 namespace {
 
-// A body the program can take as its list: text without NUL bytes (a binary
-// file would otherwise split into nonsense entries) that names at least one
-// quibbit by game and site.
-bool IsQuibbitList(const QString& path)
+// Media types of pages and data, never of a list: a sign-in page or an error
+// answer sent with status 200.
+bool IsPageOrDataType(const QByteArray& contentType)
 {
-    const std::optional<QByteArray> bytes = ReadListFile(path);
-    return bytes && !bytes->contains('\0') && NamesAQuibbit(*bytes);
+    const QByteArray type = contentType.split(';').front().trimmed().toLower();
+    return type == "text/html" || type.endsWith("/xml") || type.endsWith("+xml") ||
+           type.endsWith("/json") || type.endsWith("+json");
 }
 
-// The download lands beside the list and replaces it only when it holds
-// entries, so a server answering with something else loses nothing.
+// HTML and XML open with '<', JSON with '{' or an array of values.
+bool StartsLikePageOrData(QByteArrayView bytes)
+{
+    const QByteArrayView text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.sliced(3) : bytes;
+    const QByteArrayView start = text.trimmed();
+    if (start.startsWith('<') || start.startsWith('{'))
+        return true;
+    if (!start.startsWith('['))
+        return false;
+    const QByteArrayView inner = start.sliced(1).trimmed();
+    return inner.isEmpty() || QByteArrayView("{[\"]").contains(inner.front());
+}
+
+// A body the program can take as its list: not a page or data by its type or
+// its first bytes, and text of list lines only, each naming a quibbit by
+// game and site (a binary file or a page would otherwise split into
+// nonsense entries).
+bool IsQuibbitList(const QString& path, const QByteArray& contentType)
+{
+    if (IsPageOrDataType(contentType))
+        return false;
+    const std::optional<QByteArray> bytes = ReadListFile(path);
+    return bytes && !StartsLikePageOrData(*bytes) && IsListText(*bytes);
+}
+
+QString MessageFor(long result, const operations::DownloadStatus& status,
+                   const ListServices& services)
+{
+    switch (result) {
+    case platform::kInetEDownloadFailure:
+        return QString::fromUtf16(services.encryptedPagesNotSaved() ? listtext::kBrowserSetting
+                                                                    : listtext::kFirewall);
+    case platform::kEOutOfMemory:
+        return QString::fromUtf16(listtext::kOutOfMemory);
+    case platform::kEBodyTooLarge:
+        return QString::fromUtf16(listtext::kTooLarge);
+    case platform::kEDiskFull:
+        return QString::fromUtf16(listtext::kDiskFull);
+    case platform::kENotAccepted:
+        return QString::fromUtf16(listtext::kNotAList);
+    case platform::kSOk:
+        return status.IsComplete(result) ? QString() : QString::fromUtf16(listtext::kStopped);
+    case platform::kEAbort:
+        return QString::fromUtf16(listtext::kStopped);
+    default:
+        return QString::fromUtf16(listtext::kFailed);
+    }
+}
+
+// The download replaces the list only when it is one, so a server answering
+// with something else loses nothing. A list file the user made a link keeps
+// its link: the file it names is the one replaced.
 QString DownloadList(const ListJob& job, const operations::DownloadStatus::TextSink& progress,
                      const ListServices& services)
 {
-    const QString fresh = job.listFile + QStringLiteral(".download");
+    const QFileInfo info(job.listFile);
+    const QString target = info.isSymLink() ? info.symLinkTarget() : job.listFile;
     operations::DownloadStatus status(progress, *services.clock, *services.control);
-    const long result = platform::DownloadToFile(job.listUrl, fresh, &status);
-    QString message;
-    switch (result) {
-    case platform::kInetEDownloadFailure:
-        message = QString::fromUtf16(services.encryptedPagesNotSaved() ? listtext::kBrowserSetting
-                                                                       : listtext::kFirewall);
-        break;
-    case platform::kEOutOfMemory:
-        message = QString::fromUtf16(listtext::kOutOfMemory);
-        break;
-    case platform::kSOk:
-        if (!status.IsComplete(result))
-            message = QString::fromUtf16(listtext::kStopped);
-        break;
-    case platform::kEAbort:
-        message = QString::fromUtf16(listtext::kStopped);
-        break;
-    default:
-        message = QString::fromUtf16(listtext::kFailed);
-        break;
-    }
-    if (result == platform::kSOk && QFile::exists(fresh)) {
-        if (!IsQuibbitList(fresh)) {
-            if (message.isEmpty())
-                message = QString::fromUtf16(listtext::kNotAList);
-        } else if (std::rename(QFile::encodeName(fresh).constData(),
-                               QFile::encodeName(job.listFile).constData()) != 0) {
-            message = QString::fromUtf16(listtext::kFailed);
-        }
-    }
-    platform::RemoveFileIfExists(fresh);
-    return message;
+    platform::DownloadOptions options;
+    options.maxBytes = kMaxListFileSize;
+    options.accept = IsQuibbitList;
+    return MessageFor(platform::DownloadToFile(job.listUrl, target, &status, options), status,
+                      services);
 }
 
 } // namespace

@@ -61,6 +61,12 @@ inline constexpr char16_t kStopped[] =
 inline constexpr char16_t kOutOfMemory[] =
     u"Failed to load updated list! - out of memory\r\n\r\nUsing default list";
 inline constexpr char16_t kFailed[] = u"Failed to load updated list! \r\n\r\nUsing default list";
+inline constexpr char16_t kTooLarge[] =
+    u"Failed to load updated list! - the server sent more than a list can be (over 64 MiB), "
+    u"so the download was stopped\r\n\r\nUsing default list";
+inline constexpr char16_t kDiskFull[] =
+    u"Failed to load updated list! - not enough free disk space for it in Zendrel's folder"
+    u"\r\n\r\nUsing default list";
 inline constexpr char16_t kNotAList[] =
     u"Failed to load updated list! - the server sent no quibbit list\r\n\r\nUsing default list";
 inline constexpr char16_t kThreadFailed[] = u"Failed to create list download thread";
@@ -69,7 +75,9 @@ inline constexpr char16_t kSearching[] = u"Searching for quibbits... please wait
 
 // Downloads the list over the local one, reads both lists back and scans
 // the installed quibbits. `progress` receives the download's info texts.
-// A download that is not a list leaves the local file as it was.
+// A download that is not a list (a page or data by its Content-Type or its
+// first bytes, or lines that are not list lines) or that is longer than a
+// list file may be leaves the local file as it was.
 ListResult ListDownloadThread(const ListJob& job,
                               const operations::DownloadStatus::TextSink& progress,
                               const ListServices& services = ListServices());

@@ -59,9 +59,13 @@ QList<TickerItem> FetchTickerItems(const QString& url, QByteArray& lastError,
     // Never the current folder: a private one that goes with the reading.
     const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zendrel-ticker-XXXXXX"));
     const QString path = folder.filePath(QStringLiteral("ticker.txt"));
-    if (!folder.isValid() ||
-        platform::DownloadToFile(url, path, &watch, options) != platform::kSOk) {
-        lastError = tickererror::kDownload;
+    platform::DownloadOptions limited = options;
+    limited.maxBytes = kMaxScheduleBytes;
+    const long result =
+        folder.isValid() ? platform::DownloadToFile(url, path, &watch, limited) : platform::kEFail;
+    if (result != platform::kSOk) {
+        lastError =
+            result == platform::kEBodyTooLarge ? tickererror::kTooLarge : tickererror::kDownload;
         return {};
     }
     return ReadTickerFile(path, lastError);

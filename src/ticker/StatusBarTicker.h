@@ -17,6 +17,8 @@ namespace tickererror {
 inline constexpr char kDownload[] = "Failed to download ticker file";
 inline constexpr char kOpen[] = "Failed to open ticker file";
 inline constexpr char kEmpty[] = "Ticker file is empty";
+inline constexpr char kTooLarge[] =
+    "Ticker file is larger than a schedule can be (over 16 MiB); its download was stopped";
 // Set by the window side.
 inline constexpr char kNoControl[] = "Wrong resource ID or window handle";
 inline constexpr char kNoSize[] = "Failed to get size of the status bar";
@@ -31,14 +33,15 @@ inline constexpr std::uint32_t kTickerBackColour = 0x0000FF;
 // The schedule's address on the maker's web server.
 QString TickerUrl();
 
-// The most of a schedule file that is read; the rest is ignored.
+// The most of a schedule file that is read, and the most its download takes.
 inline constexpr qint64 kMaxScheduleBytes = 16 * 1024 * 1024;
 
 // Reads the downloaded schedule at `path` and deletes it. Empty on failure,
 // with the reason in `lastError`.
 QList<TickerItem> ReadTickerFile(const QString& path, QByteArray& lastError);
 
-// Downloads the schedule into a private folder of this process and reads it.
+// Downloads the schedule into a private folder of this process (a longer
+// one than kMaxScheduleBytes is stopped and fails) and reads it.
 // Blocks: the ticker's own thread calls it. Setting `*stop` abandons the
 // download (the program is closing).
 QList<TickerItem> FetchTickerItems(const QString& url, QByteArray& lastError,

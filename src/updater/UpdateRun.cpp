@@ -70,6 +70,8 @@ bool AskQuestion(const Settings& settings, const QByteArray& message)
 
 [[noreturn]] void Quit(int code)
 {
+    // Transfers still running leave nothing behind.
+    platform::RemoveOwnTemporaryFiles();
     std::fflush(nullptr);
     ::_exit(code);
 }
@@ -87,13 +89,15 @@ bool AskQuestion(const Settings& settings, const QByteArray& message)
 
 long Download(const QString& url, const QString& target, CompletionWatch* watch)
 {
+    platform::DownloadOptions options;
+    options.maxBytes = platform::kMaxProgramBytes;
     if (!OnWindowThread())
-        return platform::DownloadToFile(url, target, watch);
+        return platform::DownloadToFile(url, target, watch, options);
     // The window thread keeps serving the download window meanwhile.
     long result = platform::kEFail;
     QEventLoop loop;
     std::thread transfer([&] {
-        result = platform::DownloadToFile(url, target, watch);
+        result = platform::DownloadToFile(url, target, watch, options);
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
@@ -123,7 +127,9 @@ void DownloadAndStartSetup(const Settings& settings, const QByteArray& setupSha2
     if (watch.Cancelled())
         EndProcess(settings, 0);
     if (result != platform::kSOk || !watch.Complete()) {
-        ShowError(settings, text::kDownloadFailed);
+        ShowError(settings, result == platform::kEBodyTooLarge ? text::kSetupTooLarge
+                            : result == platform::kEDiskFull   ? text::kSetupDiskFull
+                                                               : text::kDownloadFailed);
         EndProcess(settings, 1);
     }
     if (!setupSha256.isEmpty() && platform::FileSha256Hex(setupPath) != setupSha256) {
@@ -174,10 +180,12 @@ int RunSteps(const Settings& settings)
 
 int IsUptodateWith(const Settings& settings, QByteArray* setupSha256)
 {
+    long download = platform::kSOk;
     const int result = CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(),
-                                    settings.version, setupSha256);
+                                    settings.version, setupSha256, &download);
     if (result == kVersionDownloadFailed && Interactive())
-        ShowError(settings, text::kCheckFailed);
+        ShowError(settings, download == platform::kEBodyTooLarge ? text::kVersionFileTooLarge
+                                                                 : text::kCheckFailed);
     return result;
 }
 

@@ -27,6 +27,15 @@ inline constexpr char kCheckFailed[] =
     "Checking for a new version failed. Check your internet connection or firewall settings.";
 inline constexpr char kDownloadFailed[] =
     "Downloading the new version failed. Check your internet connection or firewall settings.";
+inline constexpr char kVersionFileTooLarge[] =
+    "Checking for a new version failed: the server sent more than a version file can be "
+    "(over 8 KiB), so the download was stopped.";
+inline constexpr char kSetupTooLarge[] =
+    "Downloading the new version failed: the server sent more than a setup can be (over 4 GiB), "
+    "so the download was stopped.";
+inline constexpr char kSetupDiskFull[] =
+    "Downloading the new version failed: there is not enough free disk space for it in "
+    "Zendrel's folder.";
 inline constexpr char kSetupChecksumMismatch[] =
     "The downloaded update does not match the checksum the server gave for it, so it was not "
     "started.";

@@ -1,12 +1,11 @@
 #include "updater/VersionCheck.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/Download.h"
 #include "platform/FileDigest.h"
 #include "updater/CompletionWatch.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <unistd.h>
 
 namespace updater {
 
@@ -43,26 +42,30 @@ QByteArray SetupChecksum(const QString& path)
 }
 
 int CheckVersion(const QString& url, const QString& folder, QByteArrayView version,
-                 QByteArray* setupSha256)
+                 QByteArray* setupSha256, long* downloadResult)
 {
-    // A name of its own, so two programs checking at once never share it.
-    QByteArray scratch;
-    int err = 0;
-    const int fd = platform::OpenUniqueSibling(
-        QFile::encodeName(folder + QStringLiteral("/version.txt")), ".check-", &scratch, &err);
-    if (fd < 0)
-        return kVersionDownloadFailed;
-    ::close(fd);
-    const QString scratchPath = QFile::decodeName(scratch);
+    // Read where it lies, in a temporary file of its own (so two programs
+    // checking at once never share it), and never kept.
     CompletionWatch watch;
-    const long hr = platform::DownloadToFile(url, scratchPath, &watch);
     int result = kVersionDownloadFailed;
-    if (hr == platform::kSOk && watch.Complete()) {
-        result = CompareFirstLine(scratchPath, version);
-        if (setupSha256)
-            *setupSha256 = SetupChecksum(scratchPath);
-    }
-    platform::RemoveFileIfExists(scratchPath);
+    QByteArray checksum;
+    platform::DownloadOptions options;
+    options.maxBytes = kMaxVersionFileBytes;
+    options.flushBeforeReplace = false;
+    options.replaceTarget = false;
+    options.accept = [&](const QString& body, const QByteArray&) {
+        result = CompareFirstLine(body, version);
+        checksum = SetupChecksum(body);
+        return true;
+    };
+    const long hr =
+        platform::DownloadToFile(url, folder + QStringLiteral("/version.txt"), &watch, options);
+    if (downloadResult)
+        *downloadResult = hr;
+    if (hr != platform::kSOk || !watch.Complete())
+        return kVersionDownloadFailed;
+    if (setupSha256)
+        *setupSha256 = checksum;
     return result;
 }
 

@@ -35,9 +35,16 @@ TEST_F(InstallTest, FailedRefreshKeepsTheOldListAndSaysWhy)
     testsupport::TempFolder garbage;
     QDir().mkpath(garbage.File(QStringLiteral("appdata")));
     garbage.Write(QStringLiteral("appdata/zendrel.gnames.txt"), QByteArray("\x00\x01\x02", 3));
+    // What a Wi-Fi sign-in page sends for every address, with status 200.
+    testsupport::TempFolder signIn;
+    QDir().mkpath(signIn.File(QStringLiteral("appdata")));
+    signIn.Write(QStringLiteral("appdata/zendrel.gnames.txt"),
+                 "<!DOCTYPE html>\n<html><head><style>body{color:#333}</style></head>\n"
+                 "<body>Sign in to use the Wi-Fi</body></html>\n");
     testsupport::ServerProcess server(kSite);
     testsupport::ServerProcess garbageServer(garbage.Path());
-    ASSERT_TRUE(server.IsRunning() && garbageServer.IsRunning());
+    testsupport::ServerProcess signInServer(signIn.Path());
+    ASSERT_TRUE(server.IsRunning() && garbageServer.IsRunning() && signInServer.IsRunning());
     struct Case {
         const char* name;
         QString base;
@@ -57,6 +64,15 @@ TEST_F(InstallTest, FailedRefreshKeepsTheOldListAndSaysWhy)
         {"not a list", garbageServer.BaseUrl(), nullptr,
          "Failed to load updated list! - the server sent no quibbit list\r\n\r\nUsing default "
          "list"},
+        {"a sign-in page", signInServer.BaseUrl(), nullptr,
+         "Failed to load updated list! - the server sent no quibbit list\r\n\r\nUsing default "
+         "list"},
+        {"the list sent as a page", server.BaseUrl(), "type:text/html",
+         "Failed to load updated list! - the server sent no quibbit list\r\n\r\nUsing default "
+         "list"},
+        {"endless", server.BaseUrl(), "endless",
+         "Failed to load updated list! - the server sent more than a list can be (over 64 MiB), "
+         "so the download was stopped\r\n\r\nUsing default list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

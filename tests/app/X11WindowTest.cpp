@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -440,6 +441,42 @@ TEST_F(ServedX11Test, MinimiseHidesInTheTrayDoubleClickRestoresExitEndsWithOne)
     EXPECT_EQ(testsupport::ReadFile(program_.File(QStringLiteral("gnamesfav.txt"))),
               QByteArray("Chess#Arena#Chess Quibbit - Arena#Chess.exe#ArenaChessSetup#\r\n"))
         << "the favourites are written";
+}
+
+// A start removes what a killed Zendrel left in the program folder; a close
+// while the list is still being downloaded leaves nothing of it there.
+TEST_F(ServedX11Test, StartRemovesLeftoversAndACloseMidDownloadLeavesNone)
+{
+    QByteArray bigList;
+    while (bigList.size() < 1000000)
+        bigList += kChess;
+    site_.Write(QStringLiteral("appdata/zendrel.gnames.txt"), bigList);
+    ASSERT_TRUE(server_->SetFault(QStringLiteral("/appdata/zendrel.gnames.txt"),
+                                  QStringLiteral("drip:20000")));
+    const QStringList leftovers{QStringLiteral(".gnames.txt.download.part-4242-3"),
+                                QStringLiteral(".version.txt.check-4242-0")};
+    for (const QString& name : leftovers)
+        program_.Write(name, "left behind");
+    const auto hidden = [&] {
+        return QDir(program_.Path())
+            .entryList(QDir::Files | QDir::Hidden)
+            .filter(QRegularExpression(QStringLiteral("^\\.")));
+    };
+
+    StartZendrel("", server_->BaseUrl());
+    const QString running = QStringLiteral(".gnames.txt.part-%1-").arg(zendrel_.processId());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return hidden().size() == 1 && hidden()[0].startsWith(running); }, 15000))
+        << hidden().join(u' ').toStdString();
+
+    const QString window = QString::fromLatin1(desktop_.MainWindowIds().split('\n').value(0));
+    desktop_.Xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                      QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                      QStringLiteral("alt+F4")});
+    ASSERT_TRUE(zendrel_.waitForFinished(15000)) << "the window closed";
+    EXPECT_EQ(zendrel_.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(hidden().isEmpty()) << hidden().join(u' ').toStdString();
+    EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), QByteArray(kChess));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
@@ -247,6 +248,46 @@ TEST_F(InstallThreadTest, FailedDownloadLeavesThePreviousInstallerFile)
     InstallThread(Job(server), port_, services_);
     EXPECT_EQ(folder_.Read(QStringLiteral("ZNSetup.exe")), QByteArray("old"));
     EXPECT_TRUE(started_.program.isEmpty());
+}
+
+// A ZNSetup.exe planted as a link to another file: the installer replaces the
+// link and is what gets started; the file the link named is not touched.
+TEST_F(InstallThreadTest, PlantedLinkAtTheInstallerIsReplacedNotWrittenThrough)
+{
+    testsupport::ServerProcess server(folder_.Path());
+    ASSERT_TRUE(server.IsRunning());
+    testsupport::TempFolder elsewhere;
+    elsewhere.Write(QStringLiteral("victim"), "precious");
+    ASSERT_TRUE(QFile::link(elsewhere.File(QStringLiteral("victim")),
+                            folder_.File(QStringLiteral("ZNSetup.exe"))));
+    EXPECT_EQ(InstallThread(Job(server), port_, services_), 1);
+    EXPECT_EQ(started_.program, folder_.File(QStringLiteral("ZNSetup.exe")));
+    EXPECT_FALSE(QFileInfo(started_.program).isSymLink());
+    EXPECT_EQ(testsupport::ReadFile(started_.program), QByteArray(200000, 'x'));
+    EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
+}
+
+// An installer larger than one can be is refused as soon as the server
+// announces it, and says so; nothing of it stays, not even a part to resume.
+TEST_F(InstallThreadTest, InstallerOverTheLimitIsStoppedWithAText)
+{
+    {
+        QFile sparse(folder_.File(QStringLiteral("download/Huge.exe")));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(platform::kMaxProgramBytes + 1));
+    }
+    testsupport::ServerProcess server(folder_.Path());
+    ASSERT_TRUE(server.IsRunning());
+    folder_.Write(QStringLiteral("ZNSetup.exe"), "old");
+    InstallJob job = Job(server);
+    job.setupUrl = server.Url(QStringLiteral("/download/Huge.exe"));
+    EXPECT_EQ(InstallThread(job, port_, services_), 0);
+    EXPECT_EQ(port_.info, QString::fromUtf16(installtext::kTooLarge));
+    EXPECT_TRUE(port_.events.contains(QStringLiteral("set 109 1000")));
+    EXPECT_TRUE(started_.program.isEmpty());
+    EXPECT_EQ(folder_.Read(QStringLiteral("ZNSetup.exe")), QByteArray("old"));
+    EXPECT_EQ(QDir(folder_.Path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("ZNSetup.exe")});
 }
 
 TEST(InstallTextsTest, CaptionAnimationRunsItsFramesAndStartsOverAfterAPause)

@@ -13,7 +13,9 @@
 #include <QProcess>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -297,15 +299,86 @@ TEST_P(DownloadTest, FullDiskFailsAndKeepsTheOldFile)
         << "no partial file is left behind";
 }
 
-TEST_P(DownloadTest, LinkedTargetReplacesTheFileItNames)
+// A link planted where the download goes (the program folder's ZNSetup.exe)
+// is replaced by the download; the file it names is never written, whole
+// or resumable.
+TEST_P(DownloadTest, LinkAtTheTargetIsReplacedNeverWrittenThrough)
 {
-    const QString link = folder_.File(QStringLiteral("link.exe"));
-    ASSERT_TRUE(QFile::link(target_, link));
-    EXPECT_EQ(DownloadToFile(Server().Url(QStringLiteral("/download/Small.exe")), link, nullptr,
-                             options_),
-              kSOk);
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kSmall);
+    for (const bool resumable : {false, true}) {
+        SCOPED_TRACE(resumable ? "resumable" : "whole");
+        TempFolder elsewhere;
+        elsewhere.Write(QStringLiteral("victim"), kOld);
+        ASSERT_TRUE(QFile::remove(target_));
+        ASSERT_TRUE(QFile::link(elsewhere.File(QStringLiteral("victim")), target_));
+        options_.resumable = resumable;
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Small.exe"), nullptr), kSOk);
+        EXPECT_FALSE(QFileInfo(target_).isSymLink());
+        EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kSmall);
+        EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), kOld);
+        EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("ZNSetup.exe")});
+    }
+}
+
+// A body longer than the limit, announced or not, stops at it, and nothing
+// of it stays; a resumable download keeps no part of it either.
+TEST_P(DownloadTest, BodyOverTheLimitIsStoppedAndRemoved)
+{
+    struct Case {
+        const char* name;
+        QString fault;
+        qsizetype maxBytes;
+        bool resumable;
+    } cases[] = {
+        {"announced", QString(), 299999, false},
+        {"announced, resumable", QString(), 299999, true},
+        {"endless", QStringLiteral("endless"), 1 << 20, false},
+        {"endless, resumable", QStringLiteral("endless"), 1 << 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Server().Clear());
+        if (!c.fault.isEmpty()) {
+            ASSERT_TRUE(Server().SetFault(QStringLiteral("/download/Big.exe"), c.fault));
+        }
+        options_.maxBytes = c.maxBytes;
+        options_.resumable = c.resumable;
+        RecordingObserver observer;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kEBodyTooLarge);
+        EXPECT_LT(timer.elapsed(), 5000);
+        ExpectOldTargetAlone();
+        EXPECT_LE(observer.Last().progress, static_cast<std::uint32_t>(c.maxBytes));
+        EXPECT_FALSE(observer.Saw(kStageEndDownloadData));
+        if (c.fault.isEmpty()) {
+            EXPECT_EQ(observer.Last().progress, 0u) << "refused before any byte";
+        }
+    }
+    ASSERT_TRUE(Server().Clear());
+    options_.maxBytes = 300000;
+    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), nullptr), kSOk)
+        << "the limit itself is fine";
+}
+
+// A body announced larger than the folder's free space is refused before
+// any byte is written: a file on the server far larger than any disk here.
+TEST_P(DownloadTest, BodyLargerThanTheFreeSpaceIsRefused)
+{
+    const std::optional<qint64> free = testsupport::FreeSpace(folder_.Path());
+    ASSERT_TRUE(free);
+    const QString huge = served->folder.File(QStringLiteral("root/download/Huge.exe"));
+    {
+        QFile sparse(huge);
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(*free + (qint64{1} << 30)));
+    }
+    options_.maxBytes = std::numeric_limits<qsizetype>::max();
+    RecordingObserver observer;
+    const long result = Fetch(QStringLiteral("/download/Huge.exe"), &observer);
+    QFile::remove(huge);
+    EXPECT_EQ(result, kEDiskFull);
+    ExpectOldTargetAlone();
+    EXPECT_EQ(observer.Last().progress, 0u);
 }
 
 TEST_P(DownloadTest, MemoryDownloadKeepsOnlyCompleteBodies)
@@ -556,6 +629,46 @@ TEST_F(CannedDownloadTest, FollowsUpToFiveRedirects)
     const QList<QByteArray> requests = server.StopAndTakeRequests();
     ASSERT_EQ(requests.size(), 12);
     EXPECT_TRUE(requests.back().startsWith("GET /r5 "));
+}
+
+// The complete body is judged, with its Content-Type, before it replaces the
+// target; one that is only read never replaces it.
+TEST_F(CannedDownloadTest, BodyIsJudgedBeforeItReplacesTheTarget)
+{
+    CannedServer server(
+        CannedServer::Answers{{"/page", "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                        "Content-Length: 18\r\nConnection: close\r\n\r\n"
+                                        "{\"retry\":\"#later\"}"}});
+    ASSERT_GT(server.Port(), 0);
+    struct Case {
+        const char* name;
+        bool accept;
+        bool replace;
+        long result;
+        QByteArray after;
+    } cases[] = {
+        {"refused", false, true, kENotAccepted, kOld},
+        {"accepted", true, true, kSOk, "{\"retry\":\"#later\"}"},
+        {"only read", true, false, kSOk, kOld},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.Write(QStringLiteral("target"), kOld);
+        DownloadOptions options;
+        options.replaceTarget = c.replace;
+        QByteArray seenType;
+        QByteArray seenBody;
+        options.accept = [&](const QString& body, const QByteArray& type) {
+            seenType = type;
+            seenBody = testsupport::ReadFile(body);
+            return c.accept;
+        };
+        EXPECT_EQ(DownloadToFile(server.Url("/page"), target_, nullptr, options), c.result);
+        EXPECT_EQ(seenType, QByteArray("application/json"));
+        EXPECT_EQ(seenBody, QByteArray("{\"retry\":\"#later\"}"));
+        EXPECT_EQ(folder_.Read(QStringLiteral("target")), c.after);
+        EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("target")});
+    }
 }
 
 // --- a folder the program may not write ---------------------------------------------

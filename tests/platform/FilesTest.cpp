@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,6 +131,92 @@ TEST_F(AtomicFileTest, ConcurrentWritersNeverMixTheirContents)
     const QByteArray result = dir.Read(QStringLiteral("gnames.txt"));
     EXPECT_NE(std::find(contents.begin(), contents.end(), result), contents.end());
     EXPECT_EQ(FolderEntries(dir.Path()), QStringList{QStringLiteral("gnames.txt")});
+}
+
+// Temporary siblings: names no other process can foresee, made only where
+// nothing is, and gone again unless they replaced their target.
+TEST(TemporarySiblingTest, UnpredictableExclusiveAndRemovedUnlessItReplaced)
+{
+    TempFolder dir;
+    const QByteArray target = QFile::encodeName(dir.File(QStringLiteral("gnames.txt")));
+    std::optional<platform::TemporarySibling> first(std::in_place, target, ".part-");
+    platform::TemporarySibling second(target, ".part-");
+    ASSERT_TRUE(first->IsOpen() && second.IsOpen());
+    const QRegularExpression name(
+        QStringLiteral("^\\.gnames\\.txt\\.part-%1-[0-9a-f]{16}$").arg(::getpid()));
+    for (const QByteArray& path : {first->Path(), second.Path()}) {
+        EXPECT_TRUE(name.match(QFileInfo(QFile::decodeName(path)).fileName()).hasMatch())
+            << path.toStdString();
+    }
+    EXPECT_NE(first->Path(), second.Path());
+    first.reset();
+    EXPECT_EQ(FolderEntries(dir.Path()),
+              QStringList{QFileInfo(QFile::decodeName(second.Path())).fileName()});
+
+    ASSERT_EQ(::write(second.Fd(), "new", 3), 3);
+    EXPECT_EQ(second.ReplaceTarget(target), 0);
+    EXPECT_EQ(dir.Read(QStringLiteral("gnames.txt")), QByteArray("new"));
+    EXPECT_EQ(FolderEntries(dir.Path()), QStringList{QStringLiteral("gnames.txt")});
+}
+
+// What a start removes from the program folder: Zendrel's temporary files
+// that nobody holds, and the part of a resumable download without its note.
+// What a running transfer holds, what is not Zendrel's and what is not a
+// plain file stay.
+TEST(TemporarySiblingTest, StartRemovesOnlyStaleTemporaryFiles)
+{
+    TempFolder dir;
+    TempFolder elsewhere;
+    elsewhere.Write(QStringLiteral("victim"), "precious");
+    const QStringList stale{
+        QStringLiteral(".gnames.txt.part-99999-0123456789abcdef"),
+        QStringLiteral(".gnames.txt.download.part-4242-17"),
+        QStringLiteral(".version.txt.check-4242-0"),
+        QStringLiteral(".Zendrel.ini.tmp-1-9f"),
+        QStringLiteral(".ZNSetup.exe.partial"),
+    };
+    const QStringList kept{
+        QStringLiteral("gnames.txt"),
+        QStringLiteral("notes.part-1-2"),
+        QStringLiteral(".my-notes"),
+        QStringLiteral(".Setup.exe.partial"),
+        QStringLiteral(".Setup.exe.partial-note"),
+        QStringLiteral(".gnames.txt.part-1"),
+    };
+    for (const QString& name : stale + kept)
+        dir.Write(name, "x");
+    ASSERT_TRUE(QFile::link(elsewhere.File(QStringLiteral("victim")),
+                            dir.File(QStringLiteral(".link.part-1-ab"))));
+    ASSERT_TRUE(QDir(dir.Path()).mkdir(QStringLiteral(".folder.part-1-ab")));
+    // A transfer of this process still running.
+    platform::TemporarySibling running(QFile::encodeName(dir.File(QStringLiteral("ZNSetup.exe"))),
+                                       ".part-");
+    ASSERT_TRUE(running.IsOpen());
+
+    EXPECT_EQ(platform::RemoveStaleTemporaryFiles(dir.Path()), stale.size());
+    QStringList left = kept;
+    left << QStringLiteral(".link.part-1-ab") << QStringLiteral(".folder.part-1-ab")
+         << QFileInfo(QFile::decodeName(running.Path())).fileName();
+    left.sort();
+    QStringList found = FolderEntries(dir.Path());
+    found.sort();
+    EXPECT_EQ(found, left);
+    EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
+    EXPECT_EQ(platform::RemoveStaleTemporaryFiles(dir.Path()), 0);
+}
+
+// A close with transfers still running removes their files at once; the
+// transfer then cannot put its file in place.
+TEST(TemporarySiblingTest, CloseRemovesTheFilesOfRunningTransfers)
+{
+    TempFolder dir;
+    const QByteArray target = QFile::encodeName(dir.File(QStringLiteral("gnames.txt")));
+    platform::TemporarySibling running(target, ".part-");
+    ASSERT_TRUE(running.IsOpen());
+    platform::RemoveOwnTemporaryFiles();
+    EXPECT_TRUE(FolderEntries(dir.Path()).isEmpty());
+    EXPECT_EQ(running.ReplaceTarget(target), ENOENT);
+    EXPECT_TRUE(FolderEntries(dir.Path()).isEmpty());
 }
 
 TEST_F(AtomicFileTest, RemoveFileIfExists)

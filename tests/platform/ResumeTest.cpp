@@ -8,8 +8,13 @@
 #include "platform/Download.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace platform;
 using namespace downloadtest;
@@ -169,6 +174,41 @@ TEST_F(ResumeTest, UnusablePartPlaceStillDownloads)
 {
     ASSERT_TRUE(QDir(folder_.Path()).mkdir(QStringLiteral(".ZNSetup.exe.partial")));
     EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kFirst);
+}
+
+// A link planted at the note's place while a download runs is replaced by
+// the note, never written through; a link at the part's place is refused
+// (the download goes ahead without it).
+TEST_F(ResumeTest, PlantedLinksAtThePartAndItsNoteAreNotWrittenThrough)
+{
+    TempFolder elsewhere;
+    elsewhere.Write(QStringLiteral("victim"), "precious");
+    const QString victim = elsewhere.File(QStringLiteral("victim"));
+    const QString note = folder_.File(QStringLiteral(".ZNSetup.exe.partial-note"));
+    ASSERT_TRUE(server_->SetFault(kPath, QStringLiteral("stall:%1").arg(kCut)));
+    long result = 0;
+    std::thread download([&] { result = Fetch(); });
+    const QString part = folder_.File(QStringLiteral(".ZNSetup.exe.partial"));
+    QElapsedTimer waited;
+    waited.start();
+    while (QFileInfo(part).size() < kCut && waited.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(QFile::link(victim, note));
+    download.join();
+    EXPECT_EQ(result, kEAbort);
+    EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
+    EXPECT_FALSE(QFileInfo(note).isSymLink());
+    ASSERT_TRUE(server_->Clear());
+    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("206 bytes=%1- ").arg(kCut)))
+        << "the note still continues the kept bytes";
+    ExpectOnlyTarget(kFirst);
+
+    QFile::remove(target_);
+    ASSERT_TRUE(QFile::link(victim, part));
+    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
     EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kFirst);
 }
 

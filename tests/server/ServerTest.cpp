@@ -266,6 +266,39 @@ TEST_F(ZendrelServerTest, FaultsGivenOnTheCommandLine)
     EXPECT_EQ(Fetch(server.Url(QStringLiteral("/download/X.exe"))).code, CURLE_OK);
 }
 
+// A body without end and a file sent as a page or data: what a captive
+// portal or a broken server does, for the clients' limits and checks.
+TEST_F(ZendrelServerTest, EndlessBodyAndChosenContentType)
+{
+    ServerProcess server(Root(), {QStringLiteral("/download/Small.exe=endless"),
+                                  QStringLiteral("/appdata/zendrel.gnames.txt=type:text/html")});
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+
+    FetchOptions bounded;
+    bounded.timeoutMs = 1000;
+    const FetchResult endless = Fetch(server.Url(QStringLiteral("/download/Small.exe")), bounded);
+    EXPECT_EQ(endless.code, CURLE_OPERATION_TIMEDOUT) << "the body never ends";
+    EXPECT_EQ(endless.contentLength, -1);
+    const QByteArray file = Content("/download/Small.exe");
+    ASSERT_GT(endless.body.size(), 10 * file.size());
+    EXPECT_TRUE(endless.body.startsWith(file + file + file)) << "the file over and over";
+
+    const QByteArray page =
+        RawExchange(server.Port(), "GET /appdata/zendrel.gnames.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Connection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(page), 200);
+    EXPECT_TRUE(page.contains("\r\nContent-Type: text/html\r\n")) << page.toStdString();
+    EXPECT_TRUE(page.endsWith(Content("/appdata/zendrel.gnames.txt")));
+
+    for (const char* spec : {"type", "type:", "type:html", "type:text/html\r\nX: 1"}) {
+        SCOPED_TRACE(spec);
+        EXPECT_FALSE(
+            server.SetFault(QStringLiteral("/download/Small.exe"), QString::fromLatin1(spec)));
+    }
+    EXPECT_FALSE(
+        server.SetFault(QStringLiteral("/download/Small.exe"), QStringLiteral("endless:1")));
+}
+
 // Reads a response head and `bodyBytes` of its body from `fd`; false on timeout or close.
 bool ReadHeadAndBody(int fd, qsizetype bodyBytes, int timeoutMs)
 {

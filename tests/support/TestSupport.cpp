@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -117,6 +118,14 @@ QString ProgramForNobody(const QString& program)
     }
     const QString copy = target.filePath(QStringLiteral("bin/") + source.fileName());
     return CopyRunnable(source.absoluteFilePath(), copy) ? copy : QString();
+}
+
+std::optional<qint64> FreeSpace(const QString& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return std::nullopt;
+    return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);
 }
 
 bool CanDropPrivileges()

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace testsupport {
 
@@ -48,6 +49,9 @@ QStringList AsNobody();
 // in a folder every user can enter: a child run AsNobody() cannot reach a
 // build inside a private folder such as /root. Copied once per test program.
 QString ProgramForNobody(const QString& program);
+
+// The bytes an unprivileged user may still write in `folder`'s file system.
+std::optional<qint64> FreeSpace(const QString& folder);
 
 // True when the process can give up its privileges (root) to test permission faults.
 bool CanDropPrivileges();

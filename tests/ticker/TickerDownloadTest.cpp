@@ -157,6 +157,22 @@ TEST_F(TickerDownloadTest, DownloadsIntoAPrivateFolderNotTheCurrentOne)
     ExpectNothingLeftBehind();
 }
 
+// An endless schedule stops at the most a schedule may be, and nothing of
+// it stays in the temporary folder.
+TEST_F(TickerDownloadTest, EndlessScheduleIsStoppedAtTheLimit)
+{
+    Serve(kSchedule);
+    ASSERT_TRUE(
+        server_->SetFault(QStringLiteral("/tickertext/ticker.txt"), QStringLiteral("endless")));
+    QByteArray lastError;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(FetchTickerItems(ticker::TickerUrl(), lastError).isEmpty());
+    EXPECT_LT(timer.elapsed(), 15000);
+    EXPECT_EQ(lastError, QByteArray(tickererror::kTooLarge));
+    ExpectNothingLeftBehind();
+}
+
 TEST(TickerReadTest, ReadsAndDeletesTheDownloadedFile)
 {
     const testsupport::TempFolder folder;

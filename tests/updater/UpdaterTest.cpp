@@ -255,6 +255,21 @@ TEST_F(UpdaterTest, ServerDownGivesMinusOneAndABoxOnlyWhenWaitedFor)
     EXPECT_TRUE(driver.Result().boxes.isEmpty());
 }
 
+// A version file that never ends stops at the limit; the box says so and
+// nothing of it stays in the program folder.
+TEST_F(UpdaterTest, EndlessVersionFileIsStoppedWithItsOwnBox)
+{
+    Init("3.4\n");
+    ASSERT_TRUE(server_.SetFault(kVersionPath, QStringLiteral("endless")));
+    WindowDriver driver(Answer::No);
+    EXPECT_EQ(checkUpdate(true), -1);
+    EXPECT_EQ(driver.Result().boxes,
+              QStringList{QStringLiteral(
+                  "Error while updating|Checking for a new version failed: the server sent more "
+                  "than a version file can be (over 8 KiB), so the download was stopped.")});
+    EXPECT_TRUE(Names(home_.Path()).isEmpty()) << Names(home_.Path()).join(u' ').toStdString();
+}
+
 TEST_F(UpdaterTest, BackgroundCheckReturnsAtOnceAndRunsAlone)
 {
     Init("3.3\n");
@@ -329,16 +344,30 @@ TEST_F(UpdaterTest, EndingOutcomesEndTheProcess)
         const char* periods;
         int exitCode;
         QString box; // empty: none
+        bool huge;   // a setup larger than one can be
     };
+    const QString tooLargeBox = QStringLiteral(
+        "Error while updating|Downloading the new version failed: the server sent more than a "
+        "setup can be (over 4 GiB), so the download was stopped.");
     const Case cases[] = {
-        {"setup missing", QStringLiteral("status:404"), "yes", "", 1, kDownloadFailedBox},
-        {"setup stalls", QStringLiteral("stall:100"), "yes", "stall=400", 1, kDownloadFailedBox},
-        {"Cancel while it downloads", QStringLiteral("stall:100"), "cancel", "", 0, QString()},
+        {"setup missing", QStringLiteral("status:404"), "yes", "", 1, kDownloadFailedBox, false},
+        {"setup stalls", QStringLiteral("stall:100"), "yes", "stall=400", 1, kDownloadFailedBox,
+         false},
+        {"Cancel while it downloads", QStringLiteral("stall:100"), "cancel", "", 0, QString(),
+         false},
+        {"setup too large", QString(), "yes", "", 1, tooLargeBox, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(server_.Clear());
-        ASSERT_TRUE(server_.SetFault(kSetupPath, c.fault));
+        if (!c.fault.isEmpty()) {
+            ASSERT_TRUE(server_.SetFault(kSetupPath, c.fault));
+        }
+        if (c.huge) {
+            QFile sparse(site_.File(kSetupPath.mid(1)));
+            ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(sparse.resize(qint64{4} * 1024 * 1024 * 1024 + 1));
+        }
         qputenv("ZENDREL_PERIODS", c.periods);
         QElapsedTimer timer;
         timer.start();

@@ -3,6 +3,7 @@
 
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "platform/Download.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,15 +102,30 @@ TEST_F(VersionCheckTest, FailedDownloadsGiveMinusOne)
     }
 }
 
-TEST_F(VersionCheckTest, HugeVersionFileIsReadOnlyAsFarAsItsFirstLine)
+// A version file longer than one can be, announced or endless, is stopped at
+// the limit: a failed check that says why, and nothing stays in the folder.
+TEST_F(VersionCheckTest, VersionFileOverTheLimitIsAFailedCheck)
 {
     QByteArray huge(100 * 1024 * 1024, 'x');
     huge.prepend("3.3");
     Serve(huge);
     huge.clear();
-    EXPECT_EQ(Check(Url()), 0);
-    EXPECT_TRUE(Names(home_.Path()).isEmpty());
-    // An endless file: both readings stop on their own.
+    for (const char* fault : {"", "endless"}) {
+        SCOPED_TRACE(fault);
+        ASSERT_TRUE(server_.Clear());
+        if (*fault) {
+            Serve("3.4\n");
+            ASSERT_TRUE(server_.SetFault(kVersionPath, QString::fromLatin1(fault)));
+        }
+        long download = 0;
+        QElapsedTimer timer;
+        timer.start();
+        EXPECT_EQ(updater::CheckVersion(Url(), home_.Path(), "3.3", nullptr, &download), -1);
+        EXPECT_LT(timer.elapsed(), 5000);
+        EXPECT_EQ(download, platform::kEBodyTooLarge);
+        EXPECT_TRUE(Names(home_.Path()).isEmpty()) << Names(home_.Path()).join(u' ').toStdString();
+    }
+    // The readers of a file stop on their own too.
     EXPECT_EQ(updater::CompareFirstLine(QStringLiteral("/dev/zero"), "3.3"), 0);
     EXPECT_TRUE(updater::SetupChecksum(QStringLiteral("/dev/zero")).isEmpty());
 }

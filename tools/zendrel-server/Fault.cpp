@@ -16,6 +16,17 @@ std::optional<long long> ParseNumber(std::string_view text)
     return value;
 }
 
+// A Content-Type: "type/subtype", printable, no line breaks.
+bool UsableMediaType(std::string_view text)
+{
+    if (text.empty() || text.size() > 200 || text.find('/') == std::string_view::npos)
+        return false;
+    for (const char c : text)
+        if (c < 0x20 || c > 0x7e)
+            return false;
+    return true;
+}
+
 struct KindInfo {
     std::string_view name;
     FaultKind kind;
@@ -32,6 +43,7 @@ constexpr KindInfo kKinds[] = {
     {"drip", FaultKind::Drip, true, 1, 1LL << 40},
     {"refuse", FaultKind::Refuse, false, 0, 0},
     {"noranges", FaultKind::NoRanges, false, 0, 0},
+    {"endless", FaultKind::Endless, false, 0, 0},
 };
 
 } // namespace
@@ -40,18 +52,23 @@ std::optional<Fault> ParseFault(std::string_view spec)
 {
     const auto colon = spec.find(':');
     const std::string_view name = spec.substr(0, colon);
+    if (name == "type") {
+        if (colon == std::string_view::npos || !UsableMediaType(spec.substr(colon + 1)))
+            return std::nullopt;
+        return Fault{FaultKind::Type, 0, std::string(spec.substr(colon + 1))};
+    }
     for (const KindInfo& info : kKinds) {
         if (info.name != name)
             continue;
         if (!info.takesArg)
-            return colon == std::string_view::npos ? std::optional(Fault{info.kind, 0})
+            return colon == std::string_view::npos ? std::optional(Fault{info.kind, 0, {}})
                                                    : std::nullopt;
         if (colon == std::string_view::npos)
             return std::nullopt;
         const auto arg = ParseNumber(spec.substr(colon + 1));
         if (!arg || *arg < info.minArg || *arg > info.maxArg)
             return std::nullopt;
-        return Fault{info.kind, *arg};
+        return Fault{info.kind, *arg, {}};
     }
     return std::nullopt;
 }

@@ -245,6 +245,31 @@ RangeAnswer AnswerFileRequest(const httplib::Request& req, httplib::Response& re
     return answer;
 }
 
+// The file's bytes over and over, chunked, until the client hangs up or the
+// server stops: a body that never ends.
+void ServeEndlessly(const httplib::Request& req, httplib::Response& res,
+                    std::shared_ptr<OpenFile> file)
+{
+    res.status = 200;
+    if (file->size == 0) {
+        res.set_content(std::string(), ContentType(req.path));
+        return;
+    }
+    auto buffer = std::make_shared<std::vector<char>>(kChunk);
+    auto offset = std::make_shared<size_t>(0);
+    res.set_chunked_content_provider(
+        ContentType(req.path), [file, buffer, offset](size_t, httplib::DataSink& sink) {
+            if (stopping)
+                return false;
+            const size_t want = std::min(kChunk, file->size - *offset);
+            const ssize_t n = ::pread(file->fd, buffer->data(), want, static_cast<off_t>(*offset));
+            if (n <= 0 || !sink.write(buffer->data(), static_cast<size_t>(n)))
+                return false;
+            *offset = (*offset + static_cast<size_t>(n)) % file->size;
+            return true;
+        });
+}
+
 void ServeFile(const httplib::Request& req, httplib::Response& res, const std::string& root,
                std::optional<Fault> fault, FaultTable& table)
 {
@@ -254,8 +279,13 @@ void ServeFile(const httplib::Request& req, httplib::Response& res, const std::s
         res.set_content("not found\n", "text/plain");
         return;
     }
+    if (fault && fault->kind == FaultKind::Endless) {
+        ServeEndlessly(req, res, file);
+        return;
+    }
     const RangeAnswer answer = AnswerFileRequest(req, res, *file, fault, table);
-    const std::string type = ContentType(req.path);
+    const std::string type =
+        fault && fault->kind == FaultKind::Type ? fault->text : ContentType(req.path);
     if (answer.length == 0) {
         res.set_content(std::string(), type);
         return;
@@ -397,7 +427,7 @@ void AddRoutes(httplib::Server& svr, FaultTable& table, const std::string& root)
                  "usage: zendrel-server --root DIR [--port N] [--cert FILE --key FILE]\n"
                  "                      [--fault PATH=KIND[:ARG]]... [--exit-on-stdin-eof]\n"
                  "kinds: delay:MS stall:BYTES short:BYTES status:CODE drip:BYTES_PER_SECOND "
-                 "refuse noranges\n",
+                 "refuse noranges endless type:MEDIA/TYPE\n",
                  problem);
     std::exit(2);
 }
