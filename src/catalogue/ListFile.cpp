@@ -163,17 +163,17 @@ bool IsListText(QByteArrayView bytes)
 {
     if (bytes.contains('\0'))
         return false;
-    bool lines = false;
-    bool allName = true;
+    // A maker's list with an odd line is still a list (the reader makes an
+    // entry of every line), so the lines decide by majority; blank lines say
+    // nothing either way.
+    qsizetype naming = 0;
+    qsizetype others = 0;
     ForEachLine(bytes, [&](QByteArrayView line) {
-        // Blank lines say nothing either way.
-        if (line.trimmed().isEmpty())
-            return true;
-        lines = true;
-        allName = LineNamesAQuibbit(line);
-        return allName;
+        if (!line.trimmed().isEmpty())
+            ++(LineNamesAQuibbit(line) ? naming : others);
+        return true;
     });
-    return lines && allName;
+    return naming > others;
 }
 
 std::optional<QByteArray> ReadListFile(const QString& path, QString* error)

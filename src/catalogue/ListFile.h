@@ -23,9 +23,8 @@ QList<QByteArrayView> SplitListLine(QByteArrayView line);
 // as its entry would.
 bool NamesAQuibbit(QByteArrayView bytes);
 
-// Whether the bytes read as a list file through and through: no NUL byte,
-// at least one line that is not blank, and every such line names a quibbit
-// by game and site.
+// Whether the bytes read as a list file: no NUL byte, and more of the lines
+// that are not blank name a quibbit by game and site than do not.
 bool IsListText(QByteArrayView bytes);
 
 // Files larger than this are refused: no real catalogue comes near it.

@@ -34,9 +34,8 @@ bool StartsLikePageOrData(QByteArrayView bytes)
 }
 
 // A body the program can take as its list: not a page or data by its type or
-// its first bytes, and text of list lines only, each naming a quibbit by
-// game and site (a binary file or a page would otherwise split into
-// nonsense entries).
+// its first bytes, and text whose lines mostly name a quibbit by game and
+// site (a binary file or a page would otherwise split into nonsense entries).
 bool IsQuibbitList(const QString& path, const QByteArray& contentType)
 {
     if (IsPageOrDataType(contentType))

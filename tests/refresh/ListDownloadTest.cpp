@@ -135,7 +135,7 @@ TEST_F(ServedListTest, ListReplacesTheOldOneAndLeavesNothingElse)
 }
 
 // Pages and data sent with status 200 (a Wi-Fi sign-in page, a JSON error),
-// known by their type, their first bytes or lines that are no list lines,
+// known by their type, their first bytes or lines that are mostly no list lines,
 // are no list: the old one stays, shown, and the box says why.
 TEST_F(ServedListTest, PagesAndDataAreNoList)
 {
@@ -153,7 +153,9 @@ TEST_F(ServedListTest, PagesAndDataAreNoList)
         {"XML", "<?xml version=\"1.0\"?><error code=\"#1\"/>", {}},
         {"a list sent as a page", kNewList, QStringLiteral("type:text/html; charset=utf-8")},
         {"a list sent as JSON", kNewList, QStringLiteral("type:application/json")},
-        {"a line that is no list line", kNewList + "Please sign in#\r\n", {}},
+        {"lines that are mostly no list lines",
+         "Welcome#Guest\r\nPlease sign in\r\nat the desk\r\n",
+         {}},
         {"text without list lines", "Service unavailable, try again later\n", {}},
     };
     for (const Case& c : cases) {
@@ -172,6 +174,16 @@ TEST_F(ServedListTest, PagesAndDataAreNoList)
 }
 
 // An endless body stops at the most a list file may be, and nothing of it stays.
+// The reader makes an entry of every line: a maker's list with one odd line
+// is still the list.
+TEST_F(ServedListTest, AListWithAnOddLineIsStillTaken)
+{
+    Serve(kNewList + "Please sign in\r\n");
+    const refresh::ListResult result = Refresh();
+    EXPECT_EQ(result.message, QString());
+    EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList + "Please sign in\r\n");
+}
+
 TEST_F(ServedListTest, EndlessListIsStoppedAtTheLimit)
 {
     ASSERT_TRUE(server_->SetFault(kListPath, QStringLiteral("endless")));
