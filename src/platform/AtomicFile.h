@@ -7,9 +7,9 @@
 namespace platform {
 
 // How an atomic write treats a symbolic link at its path: Follow replaces
-// the file it names and keeps the link (the settings, list and favourites
-// files may be the user's own links); Replace puts the file where the link
-// was (files of Zendrel's own, where a link can only have been planted).
+// the file it names and keeps the link (only for the settings and list
+// files, which users link on purpose); Replace puts the file where the link
+// was, so a link planted in the folder is never written through.
 enum class LinkAtPath { Follow, Replace };
 
 // Replaces the file at `path` with `data`: the bytes go to a sibling
@@ -17,7 +17,7 @@ enum class LinkAtPath { Follow, Replace };
 // and flushed. On any failure the old file stays as it was and `error`
 // receives the errno value of the failing step.
 bool WriteFileAtomically(const QString& path, QByteArrayView data, int* error = nullptr,
-                         LinkAtPath atLink = LinkAtPath::Follow);
+                         LinkAtPath atLink = LinkAtPath::Replace);
 
 // A new hidden file beside the file `target` (an encoded path) for bytes that
 // will replace it or be read and dropped: ".<name><tag><pid>-<random>",

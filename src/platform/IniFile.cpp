@@ -283,7 +283,7 @@ bool WriteProfileString(const QString& path, QStringView section, QStringView ke
     }
     IniText text(std::move(*bytes));
     text.SetValue(section, key, value);
-    return WriteFileAtomically(path, text.Bytes(), err);
+    return WriteFileAtomically(path, text.Bytes(), err, LinkAtPath::Follow);
 }
 
 } // namespace platform

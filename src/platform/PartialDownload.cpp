@@ -46,7 +46,7 @@ bool WriteResumeNote(const QByteArray& notePath, const ResumeNote& note)
     const QByteArray text = QByteArray(kNoteHeader) + '\n' + note.url + '\n' + note.validator +
                             '\n' + QByteArray::number(static_cast<qulonglong>(note.bytes)) + '\n';
     // A link there was planted: it is replaced, never written through.
-    return WriteFileAtomically(QFile::decodeName(notePath), text, nullptr, LinkAtPath::Replace);
+    return WriteFileAtomically(QFile::decodeName(notePath), text);
 }
 
 bool UsableValidator(const QByteArray& validator)

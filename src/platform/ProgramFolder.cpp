@@ -60,7 +60,7 @@ bool ProvideShippedFile(const QString& name)
         return false;
     // Written whole or not at all: a half copy would hide the shipped list
     // from every later start.
-    return WriteFileAtomically(target, shipped.readAll());
+    return WriteFileAtomically(target, shipped.readAll(), nullptr, LinkAtPath::Follow);
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -61,6 +62,17 @@ TEST_F(FavoritesTest, ThreeFavouritesReplaceWhateverTheFileHeld)
         SaveFavorites({Favourite("a", "1"), Favourite("b", "2"), Favourite("c", "3")}, path));
     EXPECT_EQ(dir.Read(QStringLiteral("gnamesfav.txt")),
               QByteArray("a#1####\r\nb#2####\r\nc#3####\r\n"));
+}
+
+TEST_F(FavoritesTest, ALinkPlantedAtTheFileIsReplacedNeverWrittenThrough)
+{
+    TempFolder elsewhere;
+    elsewhere.Write(QStringLiteral("victim"), "precious\n");
+    ASSERT_TRUE(QFile::link(elsewhere.File(QStringLiteral("victim")), path));
+    ASSERT_TRUE(SaveFavorites({Favourite("a", "1")}, path));
+    EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious\n"));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(dir.Read(QStringLiteral("gnamesfav.txt")), QByteArray("a#1####\r\n"));
 }
 
 TEST_F(FavoritesTest, NoFavouritesRemoveTheFile)

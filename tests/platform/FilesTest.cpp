@@ -54,15 +54,21 @@ TEST_F(AtomicFileTest, WritesTheBytesExactly)
     }
 }
 
-TEST_F(AtomicFileTest, ALinkStaysALinkAndItsTargetIsReplaced)
+TEST_F(AtomicFileTest, ALinkIsFollowedOnlyWhenAskedOtherwiseReplaced)
 {
     QDir(dir.Path()).mkdir(QStringLiteral("real"));
     const QString real = dir.File(QStringLiteral("real/gnames.txt"));
-    testsupport::WriteFile(real, "old");
-    ASSERT_TRUE(QFile::link(real, path));
-    ASSERT_TRUE(platform::WriteFileAtomically(path, "new"));
-    EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_EQ(testsupport::ReadFile(real), QByteArray("new"));
+    for (const auto atLink : {platform::LinkAtPath::Follow, platform::LinkAtPath::Replace}) {
+        const bool follow = atLink == platform::LinkAtPath::Follow;
+        SCOPED_TRACE(follow ? "follow" : "replace");
+        testsupport::WriteFile(real, "old");
+        QFile::remove(path);
+        ASSERT_TRUE(QFile::link(real, path));
+        ASSERT_TRUE(platform::WriteFileAtomically(path, "new", nullptr, atLink));
+        EXPECT_EQ(QFileInfo(path).isSymLink(), follow);
+        EXPECT_EQ(testsupport::ReadFile(real), QByteArray(follow ? "new" : "old"));
+        EXPECT_EQ(testsupport::ReadFile(path), QByteArray("new"));
+    }
 }
 
 TEST_F(AtomicFileTest, KeepsThePermissionsOfTheOldFile)
