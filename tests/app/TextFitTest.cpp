@@ -1,6 +1,7 @@
 // Every text of every dialog and window fits its control: each one opened
 // for real on an X server of its own, as a user opens it, and every shown
 // label, check box and button measured in its own font.
+#include "PrivateXvfb.h"
 #include "WindowTestSupport.h"
 #include "app/ProgramOptions.h"
 #include "updater/UpdaterTexts.h"
@@ -12,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -33,28 +33,13 @@ class XDisplay : public testing::Environment {
 public:
     void SetUp() override
     {
-        xvfb_.start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-        QByteArray number;
-        while (!number.contains('\n') && xvfb_.waitForReadyRead(kWaitMs))
-            number += xvfb_.readAllStandardOutput();
-        ASSERT_FALSE(number.trimmed().isEmpty()) << "no Xvfb";
-        qputenv("DISPLAY", ":" + number.trimmed());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        ASSERT_TRUE(xvfb_.Start(QStringLiteral("1280x1024x24"))) << "no Xvfb";
         EnsureApplication();
     }
-    void TearDown() override
-    {
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(3000))
-            xvfb_.kill();
-        xvfb_.waitForFinished();
-    }
+    void TearDown() override { xvfb_.Stop(); }
 
 private:
-    QProcess xvfb_;
+    testsupport::PrivateXvfb xvfb_;
 };
 
 const auto* const kDisplay = testing::AddGlobalTestEnvironment(new XDisplay);

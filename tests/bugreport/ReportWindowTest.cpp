@@ -1,6 +1,7 @@
 // The report window on an X server of its own (1366 x 768, so the capture
 // loses its six rightmost columns), sending to a local FTP server.
 #include "FtpServer.h"
+#include "PrivateXvfb.h"
 #include "TestSupport.h"
 #include "bugreport/ReportImage.h"
 #include "bugreport/ReportText.h"
@@ -41,16 +42,7 @@ class XDisplay : public testing::Environment {
 public:
     void SetUp() override
     {
-        xvfb_.start(QStringLiteral("Xvfb"),
-                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                     QStringLiteral("tcp"), QStringLiteral("-noreset"), QStringLiteral("-screen"),
-                     QStringLiteral("0"), QStringLiteral("1366x768x24")});
-        QByteArray number;
-        while (!number.contains('\n') && xvfb_.waitForReadyRead(10000))
-            number += xvfb_.readAllStandardOutput();
-        ASSERT_FALSE(number.trimmed().isEmpty()) << "no Xvfb";
-        qputenv("DISPLAY", ":" + number.trimmed());
-        qputenv("QT_QPA_PLATFORM", "xcb");
+        ASSERT_TRUE(xvfb_.Start(QStringLiteral("1366x768x24"))) << "no Xvfb";
         static int argc = 1;
         static char name[] = "bugreport_window_test";
         static char* argv[] = {name, nullptr};
@@ -59,14 +51,11 @@ public:
     void TearDown() override
     {
         delete app_;
-        xvfb_.terminate();
-        if (!xvfb_.waitForFinished(3000))
-            xvfb_.kill();
-        xvfb_.waitForFinished();
+        xvfb_.Stop();
     }
 
 private:
-    QProcess xvfb_;
+    testsupport::PrivateXvfb xvfb_;
     QApplication* app_ = nullptr;
 };
 
