@@ -81,7 +81,7 @@ bool LooksForWindowsSide(const QString& wine, std::uint16_t machine)
 std::optional<WineTools> FindWine()
 {
     QString wine;
-    if (qEnvironmentVariableIsSet(kWineVariable))
+    if (!qEnvironmentVariableIsEmpty(kWineVariable))
         wine = qEnvironmentVariable(kWineVariable);
     else
         wine = QStandardPaths::findExecutable(QStringLiteral("wine"));

@@ -16,7 +16,7 @@ struct WineTools {
     QString wineserver; // empty when none was found
 };
 
-// $ZENDREL_WINE when set (and nothing else then), else "wine" on PATH;
+// $ZENDREL_WINE when not empty (and nothing else then), else "wine" on PATH;
 // wineserver beside it, on PATH, or where Debian keeps it. nullopt when
 // there is no Wine to run.
 std::optional<WineTools> FindWine();

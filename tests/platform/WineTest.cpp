@@ -330,6 +330,39 @@ std::optional<QByteArray> WaitForFile(const QString& path, int timeoutMs = 10000
     return std::nullopt;
 }
 
+TEST_F(WineStartTest, WineIsTheNamedOneElseTheOneOnPath)
+{
+    const FakeWine named(FakeWine::Boot::kMakes);
+    const FakeWine onPath(FakeWine::Boot::kMakes);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(QFileInfo(onPath.Wine()).absolutePath()) + ":/usr/bin:/bin");
+    struct Case {
+        const char* name;
+        std::optional<QString> variable;
+        std::optional<platform::WineTools> expected;
+    } cases[] = {
+        {"unset", std::nullopt, onPath.Tools()},
+        {"empty", QString(), onPath.Tools()},
+        {"named", named.Wine(), named.Tools()},
+        {"names nothing", home.File(QStringLiteral("none/wine")), std::nullopt},
+        {"names a folder", home.Path(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable)
+            UseWine(*c.variable);
+        else
+            qunsetenv(platform::kWineVariable);
+        const std::optional<platform::WineTools> found = platform::FindWine();
+        ASSERT_EQ(found.has_value(), c.expected.has_value());
+        if (found) {
+            EXPECT_EQ(found->wine, c.expected->wine);
+            EXPECT_EQ(found->wineserver, c.expected->wineserver);
+        }
+    }
+    qputenv("PATH", path);
+}
+
 TEST_F(WineStartTest, AWindowsProgramRunsThroughWineWithItsArgumentsAndFolder)
 {
     const FakeWine wine(FakeWine::Boot::kMakes);
