@@ -27,8 +27,8 @@ TEST(WineWindowTest, TheWatchFindsTheProgramsWindowAndNoneOfWines)
     qunsetenv(platform::kWineVariable);
     if (!platform::FindWine())
         GTEST_SKIP() << "no wine on PATH: install wine and wine32:i386 (scripts/test does)";
-    ASSERT_FALSE(QString::fromUtf8(ZENDREL_TITLED32).isEmpty())
-        << "no mingw-w64 compiler: install mingw-w64 (scripts/test does)";
+    if (QString::fromUtf8(ZENDREL_TITLED32).isEmpty())
+        GTEST_SKIP() << "no mingw-w64 compiler: install mingw-w64 (scripts/test does)";
     QDir().mkpath(QStringLiteral(ZENDREL_TEST_WINE_HOME));
 
     const QString exe = home.File(QStringLiteral("Chess.exe"));
