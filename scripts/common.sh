@@ -16,6 +16,8 @@ ZENDREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 ZENDREL_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils openbox trayer python3-pyftpdlib
   desktop-file-utils appstream groff-base file binutils
+  # Windows quibbits run through Wine; the tests build tiny Windows programs.
+  wine wine32:i386 mingw-w64
 )
 
 log() { printf '== %s\n' "$*"; }
@@ -30,6 +32,14 @@ need_packages() {
   log "installing ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  # Packages of another architecture ("wine32:i386") need it added first.
+  local arch
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/.*:\(.*\)$/\1/p' | sort -u); do
+    [ "$arch" = "$(dpkg --print-architecture)" ] && continue
+    dpkg --print-foreign-architectures | grep -qx "$arch" ||
+      "${sudo[@]}" dpkg --add-architecture "$arch" ||
+      { echo "could not add the $arch architecture" >&2; return 1; }
+  done
   export DEBIAN_FRONTEND=noninteractive
   "${sudo[@]}" apt-get update -qq >/dev/null &&
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||

@@ -1,6 +1,7 @@
 #include "operations/InstallTexts.h"
 
 #include "platform/ErrorCodes.h"
+#include "platform/StartErrors.h"
 
 #include <QDir>
 
@@ -14,8 +15,48 @@ QString TransferStoppedText(const QString& statusWord, bool anyData)
         .arg(statusWord, anyData ? QStringLiteral("No new data") : QStringLiteral("No data"));
 }
 
+namespace {
+
+// Causes of our own: what the file is, and what to install to run it.
+const char* StartErrorText(int code)
+{
+    switch (code) {
+    case platform::kStartNotAProgram:
+        return "the file is not a program Zendrel can start (neither a Linux nor a Windows "
+               "program). Download it again or ask the quibbit's maker.";
+    case platform::kStartCutShort:
+        return "the file is an incomplete Windows program (it ends too early). Download it again.";
+    case platform::kStartHeaderPastEnd:
+        return "the file is a damaged Windows program (its header points past its end). Download "
+               "it again.";
+    case platform::kStartUnknownMachine:
+        return "the file is a Windows program for another kind of processor; it cannot run here.";
+    case platform::kStartNoWine:
+        return "this quibbit is a Windows program, and Wine is needed to run it. Install the "
+               "packages \"wine\" and, for 32-bit programs, \"wine32\" (Debian: dpkg "
+               "--add-architecture i386; apt install wine wine32:i386), then try again.";
+    case platform::kStartNoWine32:
+        return "this quibbit is a 32-bit Windows program, and the installed Wine runs only 64-bit "
+               "ones. Install \"wine32\" (Debian: dpkg --add-architecture i386; apt install "
+               "wine32:i386), then try again.";
+    case platform::kStartNoWine64:
+        return "this quibbit is a 64-bit Windows program, and the installed Wine runs only 32-bit "
+               "ones. Install \"wine64\", then try again.";
+    case platform::kStartWinePrefixFailed:
+        return "Wine could not prepare its folder for Windows quibbits (\"wine\" in Zendrel's "
+               "folder). Check that Wine works (run \"wineboot\") and that the disk has room, "
+               "then try again.";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
 std::optional<QString> StartFailureText(QStringView prefix, int code)
 {
+    if (const char* own = StartErrorText(code))
+        return prefix.toString() + QString::fromLatin1(own);
     const char* text = nullptr;
     switch (code) {
     case 2:

@@ -25,6 +25,8 @@ inline constexpr char16_t kDiskFull[] =
 inline constexpr char16_t kNotSaved[] =
     u"Download failed: during install: the installer could not be saved in Zendrel's folder";
 inline constexpr char16_t kStartFailed[] = u"Install: ShellexecuteEx failed";
+inline constexpr char16_t kPreparingWine[] =
+    u"Preparing Wine for Windows quibbits... (the first time takes up to a minute)";
 inline constexpr char16_t kChecksumMismatch[] = u"Download failed: installer checksum mismatch";
 inline constexpr char16_t kThreadFailed[] = u"Failed to create install thread";
 inline constexpr char16_t kTimedOutUpdate[] = u"Install failed: timed out - during update attempt";

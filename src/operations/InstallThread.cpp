@@ -15,6 +15,27 @@ QStringList InstallerArguments(const QString& folder, const QString& title)
             QStringLiteral("/MERGETASKS=!desktopicon")};
 }
 
+namespace {
+const QString kDirSwitch = QStringLiteral("/DIR=");
+} // namespace
+
+QString WindowsPath(const QString& path)
+{
+    QString windows = path;
+    windows.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return QStringLiteral("Z:") + windows;
+}
+
+QStringList WindowsInstallerArguments(const QStringList& arguments)
+{
+    QStringList windows = arguments;
+    for (QString& argument : windows) {
+        if (argument.startsWith(kDirSwitch))
+            argument = kDirSwitch + WindowsPath(argument.mid(kDirSwitch.size()));
+    }
+    return windows;
+}
+
 platform::DownloadOptions InstallerDownloadOptions()
 {
     platform::DownloadOptions options;
@@ -26,13 +47,47 @@ platform::DownloadOptions InstallerDownloadOptions()
 
 namespace {
 
+void Failed(InstallPort& port, const char16_t* text)
+{
+    port.SetInfoText(QString::fromUtf16(text));
+    port.SetTimer(kInstallFailTimer, 1000);
+}
+
+// A Windows installer needs Wine and Zendrel's prefix, made here the first
+// time (up to a minute) while the box says so; the install time-out starts
+// only with the installer. False, with the box telling why, when Wine
+// cannot run it.
+bool PrepareWine(const platform::ExecutableInfo& installer, InstallPort& port,
+                 const InstallServices& services)
+{
+    const QString before = port.InfoText();
+    if (!services.wineReady())
+        port.SetInfoText(QString::fromUtf16(installtext::kPreparingWine));
+    const int error = services.prepareWine(installer.machine);
+    if (error == 0) {
+        port.SetInfoText(before);
+        return true;
+    }
+    port.SetInfoText(StartFailureText(u"Install: ", error)
+                         .value_or(QString::fromUtf16(installtext::kStartFailed)));
+    port.SetTimer(kInstallFailTimer, 1000);
+    return false;
+}
+
 void StartInstaller(const InstallJob& job, InstallPort& port, const InstallServices& services)
 {
     port.KillTimer(kDownloadAnimTimer);
     port.KillTimer(kInstallFailTimer);
     if (job.runInstaller) {
+        QStringList arguments = job.installerArguments;
+        const platform::ExecutableInfo installer = services.examine(job.localFile);
+        if (installer.kind == platform::ExecutableKind::kWindows) {
+            if (!PrepareWine(installer, port, services))
+                return;
+            arguments = WindowsInstallerArguments(arguments);
+        }
         const platform::StartResult started =
-            services.start({job.localFile, job.installerArguments, QString(), true});
+            services.start({job.localFile, arguments, QString(), true});
         if (started.ok()) {
             port.SetInfoText(InfoAsRead(port.InfoText()) + QStringLiteral("\r\nInstalling..."));
             port.SetInstallCaption(QStringLiteral("Installing"));
@@ -63,12 +118,6 @@ void TransferStopped(const DownloadStatus& status, InstallPort& port,
     port.KillTimer(kInstallFailTimer);
     if (!services.control->stopRequested.load())
         port.SetInfoText(TransferStoppedText(status.statusWord, status.progress != 0));
-    port.SetTimer(kInstallFailTimer, 1000);
-}
-
-void Failed(InstallPort& port, const char16_t* text)
-{
-    port.SetInfoText(QString::fromUtf16(text));
     port.SetTimer(kInstallFailTimer, 1000);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "operations/DownloadStatus.h"
+#include "platform/ExecutableKind.h"
 #include "platform/FileStart.h"
+#include "platform/WinePrefix.h"
 
 #include <QString>
 #include <QStringList>
@@ -50,6 +52,11 @@ struct InstallServices {
     std::function<bool()> encryptedPagesNotSaved = [] { return false; };
     std::function<platform::StartResult(const platform::StartRequest&)> start =
         platform::StartDetached;
+    // What the downloaded installer is, and making Wine ready for a Windows
+    // one (0, or a StartErrors.h code); asked only when it is not ready yet.
+    std::function<platform::ExecutableInfo(const QString&)> examine = platform::ExamineExecutable;
+    std::function<bool()> wineReady = [] { return platform::WinePrefix::ForProgram().IsReady(); };
+    std::function<int(std::uint16_t)> prepareWine = platform::PrepareWineFor;
     const platform::Clock* clock = &platform::DefaultClock();
     TransferControl* control = &SharedTransferControl();
 };
@@ -62,6 +69,14 @@ platform::DownloadOptions InstallerDownloadOptions();
 
 // The silent-install switches for a quibbit going into folder/title.
 QStringList InstallerArguments(const QString& folder, const QString& title);
+
+// A Linux path as a Windows program under Wine sees it: Wine's drive Z: is
+// the root, so "Z:" and the absolute path with "\" for "/".
+QString WindowsPath(const QString& path);
+
+// The switches for a Windows installer: "/DIR=" given its folder's Windows
+// form; the others unchanged.
+QStringList WindowsInstallerArguments(const QStringList& arguments);
 
 // Downloads the installer with progress and starts it, or reports why not.
 // Returns 1 after the installer step, a stopped transfer or an unlisted

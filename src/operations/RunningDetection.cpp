@@ -6,10 +6,18 @@ namespace operations {
 
 namespace {
 
+// Wine's own windows: its desktop, system tray and message windows all belong
+// to its "explorer.exe", and each Windows program gets an input-method window.
+bool IsWineHelper(const platform::TopWindow& window)
+{
+    return window.className.startsWith("explorer.exe ") || window.title == "Default IME";
+}
+
 bool Matches(const platform::TopWindow& window, const WindowMatch& match)
 {
     // Taskbar previews repeat the titles of the windows they show.
-    if (!window.visible || window.title.isEmpty() || window.className.contains("ThumbnailClass"))
+    if (!window.visible || window.title.isEmpty() || window.className.contains("ThumbnailClass") ||
+        IsWineHelper(window))
         return false;
     const auto holds = [&](const QByteArray& text) { return window.title.contains(text); };
     return std::all_of(match.textsToHold.begin(), match.textsToHold.end(), holds) &&

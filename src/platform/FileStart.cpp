@@ -1,8 +1,12 @@
 #include "platform/FileStart.h"
 
 #include "platform/ErrorCodes.h"
+#include "platform/ExecutableKind.h"
+#include "platform/StartErrors.h"
+#include "platform/WinePrefix.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -60,8 +64,8 @@ void CloseOtherDescriptors(int keep, int fallbackLimit)
 }
 
 // Runs in the grandchild: only async-signal-safe calls from here on.
-[[noreturn]] void ExecChild(const char* program, char* const* argv, const char* folder, int errFd,
-                            int fdLimit)
+[[noreturn]] void ExecChild(const char* program, char* const* argv, char* const* envp,
+                            const char* folder, int errFd, int fdLimit)
 {
     // Keep the error pipe clear of the standard streams replaced below.
     if (errFd <= 2) {
@@ -89,7 +93,10 @@ void CloseOtherDescriptors(int keep, int fallbackLimit)
         WriteFull(errFd, &err, sizeof err);
         ::_exit(127);
     }
-    ::execv(program, argv);
+    if (envp)
+        ::execve(program, argv, envp);
+    else
+        ::execv(program, argv);
     const int err = errno;
     WriteFull(errFd, &err, sizeof err);
     ::_exit(127);
@@ -110,27 +117,35 @@ bool MakeExecutable(const QString& path, int* error)
     return true;
 }
 
-StartResult StartDetached(const StartRequest& request)
+namespace {
+
+// The program, its argument vector and environment (null: ours), built
+// before fork as the children may not allocate.
+struct Launch {
+    QByteArray program;
+    QByteArray folder;
+    std::vector<QByteArray> args;
+    QByteArrayList environment;
+    bool ownEnvironment = false;
+};
+
+std::vector<char*> PointersTo(std::vector<QByteArray>& items)
+{
+    std::vector<char*> pointers;
+    for (QByteArray& item : items)
+        pointers.push_back(item.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+StartResult Spawn(Launch& launch)
 {
     StartResult result;
-    if (request.makeExecutable) {
-        int err = 0;
-        if (!MakeExecutable(request.program, &err)) {
-            result.error = WinErrorFromErrno(err);
-            return result;
-        }
-    }
-    // Everything the children need is built before fork.
-    const QByteArray program = QFile::encodeName(request.program);
-    const QByteArray folder = QFile::encodeName(request.workingFolder);
-    std::vector<QByteArray> args{request.programName.isEmpty() ? program
-                                                               : request.programName.toLocal8Bit()};
-    for (const QString& a : request.arguments)
-        args.push_back(a.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = PointersTo(launch.args);
+    std::vector<QByteArray> environment(launch.environment.begin(), launch.environment.end());
+    std::vector<char*> envp = PointersTo(environment);
+    const QByteArray& program = launch.program;
+    const QByteArray& folder = launch.folder;
 
     // Bound for the descriptor sweep where close_range is missing (old kernels).
     int fdLimit = 65536;
@@ -159,6 +174,7 @@ StartResult StartDetached(const StartRequest& request)
         const pid_t child = ::fork();
         if (child == 0)
             ExecChild(program.constData(), argv.data(),
+                      launch.ownEnvironment ? envp.data() : nullptr,
                       folder.isEmpty() ? nullptr : folder.constData(), errPipe[1], fdLimit);
         WriteFull(pidPipe[1], &child, sizeof child);
         ::_exit(child < 0 ? 1 : 0);
@@ -183,6 +199,78 @@ StartResult StartDetached(const StartRequest& request)
     ::close(errPipe[0]);
     ::close(pidPipe[0]);
     return result;
+}
+
+StartResult StartNative(const StartRequest& request)
+{
+    Launch launch;
+    launch.program = QFile::encodeName(request.program);
+    launch.folder = QFile::encodeName(request.workingFolder);
+    launch.args.push_back(request.programName.isEmpty() ? launch.program
+                                                        : request.programName.toLocal8Bit());
+    for (const QString& a : request.arguments)
+        launch.args.push_back(a.toLocal8Bit());
+    return Spawn(launch);
+}
+
+StartResult Refused(int error)
+{
+    StartResult result;
+    result.error = error;
+    return result;
+}
+
+// Wine runs the program from its own folder unless told otherwise, in
+// Zendrel's prefix, made first when needed.
+StartResult StartThroughWine(const StartRequest& request, std::uint16_t machine)
+{
+    if (const int problem = PrepareWineFor(machine))
+        return Refused(problem);
+    const std::optional<WineTools> tools = FindWine();
+    if (!tools)
+        return Refused(kStartNoWine);
+    const WinePrefix prefix = WinePrefix::ForProgram();
+    Launch launch;
+    launch.program = QFile::encodeName(tools->wine);
+    launch.folder = QFile::encodeName(request.workingFolder.isEmpty()
+                                          ? QFileInfo(request.program).absolutePath()
+                                          : request.workingFolder);
+    launch.args = {launch.program,
+                   QFile::encodeName(QFileInfo(request.program).absoluteFilePath())};
+    for (const QString& a : request.arguments)
+        launch.args.push_back(a.toLocal8Bit());
+    launch.environment = prefix.Environment();
+    launch.ownEnvironment = true;
+    return Spawn(launch);
+}
+
+} // namespace
+
+StartResult StartDetached(const StartRequest& request)
+{
+    if (request.makeExecutable) {
+        int err = 0;
+        if (!MakeExecutable(request.program, &err))
+            return Refused(WinErrorFromErrno(err));
+    }
+    const ExecutableInfo info = ExamineExecutable(request.program);
+    switch (info.kind) {
+    case ExecutableKind::kWindows:
+        return StartThroughWine(request, info.machine);
+    case ExecutableKind::kUnknown:
+        return Refused(kStartNotAProgram);
+    case ExecutableKind::kCutShort:
+        return Refused(kStartCutShort);
+    case ExecutableKind::kHeaderPastEnd:
+        return Refused(kStartHeaderPastEnd);
+    case ExecutableKind::kUnknownMachine:
+        return Refused(kStartUnknownMachine);
+    case ExecutableKind::kNative:
+    case ExecutableKind::kUnreadable:
+        break;
+    }
+    // Whatever cannot be read is left to exec, which tells why.
+    return StartNative(request);
 }
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include "operations/InstallTexts.h"
 #include "operations/WindowRequests.h"
 #include "platform/ErrorCodes.h"
+#include "platform/StartErrors.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -119,6 +120,99 @@ TEST_F(InstallThreadTest, CompleteDownloadStartsTheInstallerWithItsArgumentsAsGi
     EXPECT_EQ(port_.events, (QStringList{QStringLiteral("set 103 500"), QStringLiteral("kill 103"),
                                          QStringLiteral("kill 109"), QStringLiteral("set 104 500"),
                                          QStringLiteral("set 108 30000")}));
+}
+
+// A Windows installer: Wine is made ready after the download, while the box
+// says so, and the install time-out starts only with the installer.
+TEST_F(InstallThreadTest, WindowsInstallerGetsWineReadyFirstAndItsFolderInWindowsForm)
+{
+    testsupport::ServerProcess server(folder_.Path());
+    ASSERT_TRUE(server.IsRunning());
+    services_.examine = [](const QString&) {
+        return platform::ExecutableInfo{platform::ExecutableKind::kWindows, platform::kMachineI386,
+                                        0};
+    };
+    struct Case {
+        const char* name;
+        bool ready;
+    } cases[] = {{"first time", false}, {"prefix made before", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPort port;
+        port.info = QStringLiteral("before");
+        QString infoWhilePreparing;
+        QStringList eventsWhilePreparing;
+        std::uint16_t preparedFor = 0;
+        services_.wineReady = [&] { return c.ready; };
+        services_.prepareWine = [&](std::uint16_t machine) {
+            preparedFor = machine;
+            infoWhilePreparing = port.InfoText();
+            QMutexLocker lock(&port.mutex);
+            eventsWhilePreparing = port.events;
+            return 0;
+        };
+        started_ = {};
+        EXPECT_EQ(InstallThread(Job(server), port, services_), 1);
+        EXPECT_EQ(preparedFor, platform::kMachineI386);
+        EXPECT_EQ(infoWhilePreparing == QString::fromUtf16(installtext::kPreparingWine), !c.ready)
+            << infoWhilePreparing.toStdString();
+        EXPECT_FALSE(eventsWhilePreparing.contains(QStringLiteral("set 108 30000")));
+        EXPECT_EQ(started_.arguments[2], QStringLiteral("/DIR=Z:\\q\\T \"x\" \\S"));
+        // The download's last text comes back, and the installer's follows it.
+        EXPECT_TRUE(port.info.startsWith(QStringLiteral("Download progress: ")));
+        EXPECT_TRUE(port.info.endsWith(QStringLiteral("%\r\nInstalling...")))
+            << port.info.toStdString();
+        EXPECT_EQ(port.events.last(), QStringLiteral("set 108 30000"));
+    }
+}
+
+TEST_F(InstallThreadTest, WindowsInstallerThatWineCannotRunIsNotStartedAndKept)
+{
+    testsupport::ServerProcess server(folder_.Path());
+    ASSERT_TRUE(server.IsRunning());
+    services_.examine = [](const QString&) {
+        return platform::ExecutableInfo{platform::ExecutableKind::kWindows, platform::kMachineI386,
+                                        0};
+    };
+    services_.wineReady = [] { return false; };
+    services_.prepareWine = [](std::uint16_t) { return int{platform::kStartNoWine32}; };
+    port_.info = QStringLiteral("before");
+    started_ = {};
+    EXPECT_EQ(InstallThread(Job(server), port_, services_), 1);
+    EXPECT_TRUE(started_.program.isEmpty());
+    EXPECT_EQ(port_.info, StartFailureText(u"Install: ", platform::kStartNoWine32));
+    EXPECT_EQ(port_.events.last(), QStringLiteral("set 109 1000"));
+    EXPECT_FALSE(port_.events.contains(QStringLiteral("set 108 30000")));
+    EXPECT_EQ(testsupport::ReadFile(folder_.File(QStringLiteral("ZNSetup.exe"))).size(), 200000);
+}
+
+TEST(InstallerArgumentsTest, WindowsInstallersGetTheFolderAsWineSeesIt)
+{
+    struct Case {
+        QString folder;
+        QString title;
+        QString dir;
+    } cases[] = {
+        {QStringLiteral("/home/u/Quibbits"), QStringLiteral("Chess \"Quibbit\" Arena"),
+         QStringLiteral("/DIR=Z:\\home\\u\\Quibbits\\Chess \"Quibbit\" Arena")},
+        {QStringLiteral("/q"), QStringLiteral("100% Done %PATH%"),
+         QStringLiteral("/DIR=Z:\\q\\100% Done %PATH%")},
+        {QStringLiteral("/home/Ünïcødé user/Игры"), QStringLiteral("象棋 Шахматы"),
+         QStringLiteral("/DIR=Z:\\home\\Ünïcødé user\\Игры\\象棋 Шахматы")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        const QStringList native = InstallerArguments(c.folder, c.title);
+        const QStringList windows = WindowsInstallerArguments(native);
+        ASSERT_EQ(windows.size(), native.size());
+        for (qsizetype i = 0; i < native.size(); ++i) {
+            if (native[i].startsWith(QStringLiteral("/DIR=")))
+                EXPECT_EQ(windows[i], c.dir);
+            else
+                EXPECT_EQ(windows[i], native[i]);
+        }
+    }
+    EXPECT_EQ(WindowsPath(QStringLiteral("/")), QStringLiteral("Z:\\"));
 }
 
 TEST_F(InstallThreadTest, OutcomesGiveTheirTextsAndTimers)
@@ -343,6 +437,24 @@ TEST(InstallTextsTest, StartFailureTextsByCode)
         QStringLiteral(
             "Install: There is no application associated with the specified file name extension."));
     EXPECT_EQ(StartFailureText(u"Install: ", 4), std::nullopt);
+    // What to install is named where Wine cannot run a Windows program.
+    const QString noWine =
+        StartFailureText(u"Launch: ", platform::kStartNoWine).value_or(QString());
+    EXPECT_TRUE(noWine.startsWith(QStringLiteral("Launch: this quibbit is a Windows program")));
+    EXPECT_TRUE(noWine.contains(QStringLiteral("\"wine\"")));
+    EXPECT_TRUE(noWine.contains(QStringLiteral("\"wine32\"")));
+    EXPECT_TRUE(StartFailureText(u"Install: ", platform::kStartNoWine32)
+                    .value_or(QString())
+                    .contains(QStringLiteral("wine32:i386")));
+    for (const int code : {platform::kStartNotAProgram, platform::kStartCutShort,
+                           platform::kStartHeaderPastEnd, platform::kStartUnknownMachine,
+                           platform::kStartNoWine64, platform::kStartWinePrefixFailed}) {
+        SCOPED_TRACE(code);
+        const std::optional<QString> text = StartFailureText(u"Uninstall: ", code);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(text->startsWith(QStringLiteral("Uninstall: ")));
+        EXPECT_FALSE(text->contains(QStringLiteral("could not be started")));
+    }
     EXPECT_EQ(StartFailureText(u"Launch: ", platform::WinErrorFromErrno(EIO)),
               QStringLiteral("Launch: the file could not be started: an input/output error "
                              "occurred."));

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "platform/ErrorCodes.h"
+#include "platform/StartErrors.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -277,8 +278,8 @@ TEST_F(FileStartTest, FailedStartsGiveTheSystemErrorCode)
         {"neither script nor binary",
          dir.File(QStringLiteral("text")),
          {},
-         platform::kErrorBadExeFormat},
-        {"empty file", dir.File(QStringLiteral("empty")), {}, platform::kErrorBadExeFormat},
+         platform::kStartNotAProgram},
+        {"empty file", dir.File(QStringLiteral("empty")), {}, platform::kStartNotAProgram},
         {"missing interpreter",
          dir.File(QStringLiteral("bad-interpreter.sh")),
          {},
