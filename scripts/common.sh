@@ -17,6 +17,9 @@ ZENDREL_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils openbox trayer python3-pyftpdlib
   desktop-file-utils appstream groff-base file binutils
 )
+# The Windows demo quibbits: built with mingw-w64 and makensis, run by Wine
+# (wine64 for 64-bit programs, wine32 for 32-bit ones).
+ZENDREL_WINE_PACKAGES=(mingw-w64 nsis wine wine64 wine32:i386)
 
 log() { printf '== %s\n' "$*"; }
 
@@ -31,6 +34,13 @@ need_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   export DEBIAN_FRONTEND=noninteractive
+  # A name such as wine32:i386 needs that architecture known to dpkg.
+  local arch
+  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+    [ "$arch" = "$(dpkg --print-architecture)" ] ||
+      dpkg --print-foreign-architectures | grep -qx "$arch" ||
+      "${sudo[@]}" dpkg --add-architecture "$arch" || { echo "could not add the architecture $arch" >&2; return 1; }
+  done
   "${sudo[@]}" apt-get update -qq >/dev/null &&
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
     { echo "could not install: ${missing[*]}" >&2; return 1; }
