@@ -350,9 +350,8 @@ TEST_F(WineQuibbitTest, QuibbitShowsAWatchedWindowUntilClosedAndTheUninstallerRe
         EXPECT_EQ(FindWindowTitled(display, title), Window(0));
 
         clock.restart();
-        ASSERT_EQ(kWine->RunToEnd(QStringLiteral("wine"),
-                                  {folder + QStringLiteral("/unins000.exe"),
-                                   QStringLiteral("/VERYSILENT")},
+        // Started as Zendrel starts it, without arguments.
+        ASSERT_EQ(kWine->RunToEnd(QStringLiteral("wine"), {folder + QStringLiteral("/unins000.exe")},
                                   30000),
                   0);
         bool gone = false;

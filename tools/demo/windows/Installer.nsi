@@ -29,22 +29,22 @@ ShowUninstDetails nevershow
 
 Page directory
 Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+; Zendrel starts the uninstaller without arguments and only watches for it
+; to go, as the native demo's uninstaller does: it asks nothing.
+SilentUnInstall silent
 
-; $0 = 1 when the command line holds the switch named on the stack (whole
-; word, any case), else 0. Works on $CMDLINE after the program's own name.
+; `result` = 1 when the command line holds `switch` as a word of its own
+; (any case), else 0.
 !macro HasSwitch switch result
   Push "${switch}"
-  Call ${UN}HasSwitch
+  Call HasSwitch
   Pop ${result}
 !macroend
 
 ; The value of /DIR= from the command line, or "" when there is none. The
 ; value may be quoted on its own (/DIR="C:\a b") or together with the switch
 ; ("/DIR=C:\a b"), as Windows programs quote an argument that holds spaces.
-!macro DirSwitchFunction UN
-Function ${UN}DirSwitch
+Function DirSwitch
   Push $1
   Push $2
   Push $3
@@ -100,12 +100,10 @@ done:
   Pop $2
   Pop $1
 FunctionEnd
-!macroend
 
 ; Pops a switch such as "/VERYSILENT" and pushes 1 when the command line
 ; holds it as a word of its own, else 0.
-!macro HasSwitchFunction UN
-Function ${UN}HasSwitch
+Function HasSwitch
   Exch $1          ; the switch
   Push $2
   Push $3
@@ -142,25 +140,14 @@ Function ${UN}HasSwitch
   Pop $1
   Push $0
 FunctionEnd
-!macroend
-
-!define UN ""
-!insertmacro HasSwitchFunction ""
-!insertmacro DirSwitchFunction ""
-!undef UN
-!define UN "un."
-!insertmacro HasSwitchFunction "un."
-!undef UN
 
 Function .onInit
   Push $0
   Push $1
-  !define UN ""
   !insertmacro HasSwitch "/VERYSILENT" $1
   ${If} $1 == 0
     !insertmacro HasSwitch "/SILENT" $1
   ${EndIf}
-  !undef UN
   ${If} $1 == 1
     SetSilent silent
   ${EndIf}
@@ -181,20 +168,6 @@ SectionEnd
 
 ; The uninstaller has already been copied to a temporary folder and started
 ; from there (the first process ended at once); $INSTDIR is its folder.
-Function un.onInit
-  Push $1
-  !define UN "un."
-  !insertmacro HasSwitch "/VERYSILENT" $1
-  ${If} $1 == 0
-    !insertmacro HasSwitch "/SILENT" $1
-  ${EndIf}
-  !undef UN
-  ${If} $1 == 1
-    SetSilent silent
-  ${EndIf}
-  Pop $1
-FunctionEnd
-
 Section "Uninstall"
   Delete "$INSTDIR\${EXE_NAME}"
   Delete "$INSTDIR\${UNINSTALLER}"
