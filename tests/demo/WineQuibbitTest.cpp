@@ -40,7 +40,8 @@ public:
         if (kWindowsSite.isEmpty()) {
             skip_ = "the Windows demo quibbits were not built: i686-w64-mingw32-gcc, "
                     "x86_64-w64-mingw32-gcc or makensis was missing when the build was "
-                    "configured (scripts/test installs mingw-w64 and nsis)";
+                    "configured, or ZENDREL_WINDOWS_DEMO was OFF (scripts/test installs "
+                    "mingw-w64 and nsis)";
             return;
         }
         if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty() ||
