@@ -30,6 +30,7 @@ using namespace demotest;
 namespace {
 
 const QString kWindowsSite = QStringLiteral(ZENDREL_WINDOWS_SITE_DIR);
+const QString kRunCommandLine = QStringLiteral(ZENDREL_RUN_COMMAND_LINE);
 
 // One Wine prefix and one display for the whole program: making a prefix
 // takes 15 to 60 seconds.
@@ -82,11 +83,18 @@ public:
         xvfb_.Stop();
     }
 
-    // Exit code, or -1 when the program did not end in time.
-    int RunToEnd(const QString& program, const QStringList& args, int timeoutMs) const
+    // Exit code, or -1 when the program did not end in time. `commandLine`,
+    // when given, is handed on as COMMAND_LINE.
+    int RunToEnd(const QString& program, const QStringList& args, int timeoutMs,
+                 const QString& commandLine = QString()) const
     {
         QProcess process;
         Prepare(process);
+        if (!commandLine.isEmpty()) {
+            QProcessEnvironment environment = environment_;
+            environment.insert(QStringLiteral("COMMAND_LINE"), commandLine);
+            process.setProcessEnvironment(environment);
+        }
         process.start(program, args);
         if (!process.waitForFinished(timeoutMs)) {
             process.kill();
@@ -233,6 +241,16 @@ protected:
         return kWine->RunToEnd(QStringLiteral("wine"), args, 60000);
     }
 
+    // Runs the installer with this command line written out, quotes and all.
+    int InstallWithLine(const CatalogueEntry& e, const QString& folder) const
+    {
+        const QString line =
+            QStringLiteral("\"%1\" /VERYSILENT /NOCANCEL /DIR=\"%2\" /NOICONS "
+                           "/MERGETASKS=\"!desktopicon\" ")
+                .arg(WindowsPath(InstallerOf(e)), WindowsPath(folder));
+        return kWine->RunToEnd(QStringLiteral("wine"), {kRunCommandLine}, 60000, line);
+    }
+
     EntrySequence entries_;
 };
 
@@ -262,7 +280,8 @@ TEST_F(WineQuibbitTest, CatalogueListsEachWindowsQuibbitUnderATitleTheWatchMatch
 }
 
 // The folder as one argument that Wine quotes when it holds blanks, or
-// leaves bare; either way the installer puts the quibbit there. The first
+// leaves bare, or quoted after "/DIR=" in a command line written out;
+// every way the installer puts the quibbit there. The first
 // folder already holds an older build, as for an update; switches it does
 // not know are ignored.
 TEST_F(WineQuibbitTest, InstallerPutsTheQuibbitAndUninstallerIntoTheFolderOfDir)
@@ -272,14 +291,17 @@ TEST_F(WineQuibbitTest, InstallerPutsTheQuibbitAndUninstallerIntoTheFolderOfDir)
         QString folder;
         bool outdated;
         QStringList more;
+        bool writtenOut;
     } cases[] = {
         {"blanks and non-Latin letters, an update", QStringLiteral("Quibbits Ærø Жук/{title}"),
-         true, {}},
-        {"no blank, so not quoted", QStringLiteral("Quibbits/{base}"), false, {}},
+         true, {}, false},
+        {"no blank, so not quoted", QStringLiteral("Quibbits/{base}"), false, {}, false},
         {"percent and exclamation signs, unknown switches",
          QStringLiteral("100% Quibbits!/{title} (2)"), false,
          {QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/LANG=fr"),
-          QStringLiteral("/DIRECTORY=Z:\\elsewhere")}},
+          QStringLiteral("/DIRECTORY=Z:\\elsewhere")},
+         false},
+        {"the value alone quoted", QStringLiteral("Quibbits Ærø Жук/{title}"), false, {}, true},
     };
     for (const CatalogueEntry& e : entries_) {
         const demo::WindowsDemoQuibbit* w = WindowsDemoOf(e);
@@ -298,7 +320,7 @@ TEST_F(WineQuibbitTest, InstallerPutsTheQuibbitAndUninstallerIntoTheFolderOfDir)
             }
             QElapsedTimer clock;
             clock.start();
-            ASSERT_EQ(Install(e, folder, c.more), 0);
+            ASSERT_EQ(c.writtenOut ? InstallWithLine(e, folder) : Install(e, folder, c.more), 0);
             std::printf("%s installed in %lld ms\n", qPrintable(e.title),
                         static_cast<long long>(clock.elapsed()));
             EXPECT_EQ(CrcText(exe), e.checksum);
