@@ -100,6 +100,27 @@ inline constexpr std::array<DemoQuibbit, 12> kDemoQuibbits{{
      "GEN:Finds the hidden words in every direction.:"},
 }};
 
+// Windows quibbits, run through Wine, that the demo offers when they could be
+// built (mingw-w64 and makensis): one 32-bit and one 64-bit program. Their
+// catalogue is written apart from the native one, by demo-site-windows.
+struct WindowsDemoQuibbit {
+    DemoQuibbit quibbit;
+    int bits;
+};
+
+inline constexpr std::array<WindowsDemoQuibbit, 2> kWindowsDemoQuibbits{{
+    {{"Backgammon", "Arena", "Backgammon Quibbit - Arena", "BackgammonQuibbit.exe",
+      "ArenaBackgammonQuibbitSetup", "Backgammon Quibbit - Arena", "1.2", 14, 0,
+      "GEN:Counts pips and shows every legal move for the dice you rolled.|"
+      "A Windows quibbit: Zendrel runs it through Wine.:"},
+     32},
+    {{"Reversi", "Puzzleport", "Reversi Quibbit - Puzzleport", "ReversiQuibbit.exe",
+      "PuzzleportReversiQuibbitSetup", "Reversi Quibbit - Puzzleport", "2.0", 70, 0,
+      "GEN:Marks the squares where a disc may go and how many it turns.|"
+      "A Windows quibbit: Zendrel runs it through Wine.:"},
+     64},
+}};
+
 // The one quibbit of which the site also offers an older build, for the demo
 // to install beforehand so that it offers "Update".
 inline constexpr std::string_view kOutdatedGame = "Chess";
