@@ -16,11 +16,10 @@ ZENDREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 ZENDREL_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils openbox trayer python3-pyftpdlib
   desktop-file-utils appstream groff-base file binutils
-  # Windows quibbits run through Wine; the tests build tiny Windows programs.
-  wine wine32:i386 mingw-w64
 )
-# The Windows demo quibbits: built with mingw-w64 and makensis, run by Wine
-# (wine64 for 64-bit programs, wine32 for 32-bit ones).
+# Windows quibbits run through Wine (wine64 for 64-bit programs, wine32 for
+# 32-bit ones); the tests and the demo build Windows programs with mingw-w64
+# and makensis.
 ZENDREL_WINE_PACKAGES=(mingw-w64 nsis wine wine64 wine32:i386)
 
 log() { printf '== %s\n' "$*"; }
@@ -44,13 +43,6 @@ need_packages() {
       { echo "could not add the $arch architecture" >&2; return 1; }
   done
   export DEBIAN_FRONTEND=noninteractive
-  # A name such as wine32:i386 needs that architecture known to dpkg.
-  local arch
-  for arch in $(printf '%s\n' "${missing[@]}" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
-    [ "$arch" = "$(dpkg --print-architecture)" ] ||
-      dpkg --print-foreign-architectures | grep -qx "$arch" ||
-      "${sudo[@]}" dpkg --add-architecture "$arch" || { echo "could not add the architecture $arch" >&2; return 1; }
-  done
   "${sudo[@]}" apt-get update -qq >/dev/null &&
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null ||
     { echo "could not install: ${missing[*]}" >&2; return 1; }
