@@ -1,0 +1,141 @@
+// Windows quibbits end to end through the window: the maker's web server
+// serves the Windows demo installers, Zendrel runs them, the quibbit and its
+// uninstaller through the real Wine, and the running watch sees the quibbit's
+// window on the X server of $DISPLAY.
+#include "DemoServerWindowTest.h"
+#include "platform/Wine.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <csignal>
+
+using namespace windowtest;
+
+namespace {
+
+const QString kWindowsSite = QStringLiteral(ZENDREL_WINDOWS_SITE_DIR);
+const QString kWineHome = QStringLiteral(ZENDREL_TEST_WINE_HOME);
+constexpr int kWineMs = 120000; // a first prefix takes up to a minute
+
+class WineWindowTest : public InstallTest {
+protected:
+    void SetUp() override
+    {
+        InstallTest::SetUp();
+        if (qEnvironmentVariableIsEmpty("DISPLAY"))
+            GTEST_SKIP() << "needs an X server for the quibbits' windows (scripts/test runs one)";
+        if (!platform::FindWine())
+            GTEST_SKIP()
+                << "no wine on PATH: install wine, wine64 and wine32:i386 (scripts/test does)";
+        // The run's one prefix, shared with the other Wine tests (its lock too).
+        QDir().mkpath(kWineHome);
+        for (const QString& name : {QStringLiteral("wine"), QStringLiteral("wine.lock")})
+            ASSERT_TRUE(QFile::link(kWineHome + u'/' + name, ProgramFile(name)));
+        // The Windows demo site as the maker's: its catalogue and installers.
+        ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("appdata")));
+        ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("download")));
+        site_.Write(
+            kList.mid(1),
+            testsupport::ReadFile(kWindowsSite + QStringLiteral("/appdata/windows.gnames.txt")));
+        for (const QString& setup :
+             QDir(kWindowsSite + QStringLiteral("/download")).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(kWindowsSite + QStringLiteral("/download/") + setup,
+                                    site_.File(QStringLiteral("download/") + setup)));
+    }
+    void TearDown() override
+    {
+        QMutexLocker lock(&mutex_);
+        for (pid_t pid : started_)
+            ::kill(pid, SIGTERM);
+        lock.unlock();
+        InstallTest::TearDown();
+    }
+    CZendrelDlg& OpenOnSite()
+    {
+        server_.emplace(site_.Path());
+        EXPECT_TRUE(server_->IsRunning());
+        UseServer(server_->BaseUrl());
+        CZendrelDlg& window = OpenRefreshed();
+        window.activateWindow();
+        // Runs on the launch worker.
+        window.SetQuibbitStarter([this](const platform::StartRequest& request) {
+            const platform::StartResult result = platform::StartDetached(request);
+            QMutexLocker lock(&mutex_);
+            if (result.ok())
+                started_ << result.pid;
+            return result;
+        });
+        return window;
+    }
+    CatalogueEntry Entry(const QString& game)
+    {
+        EntrySequence entries;
+        LoadListFile(site_.File(kList.mid(1)), entries);
+        for (const CatalogueEntry& e : entries)
+            if (e.gameName == game)
+                return e;
+        return {};
+    }
+    QString Status(const CatalogueEntry& entry)
+    {
+        const int row = Window().ListModel().FindRow(entry.gameName, entry.site);
+        return row < 0 ? QString() : Column(2)[row];
+    }
+    bool Installed(const CatalogueEntry& entry)
+    {
+        for (const CatalogueEntry& e : Window().Catalogue())
+            if (e.SameQuibbit(entry.gameName, entry.site))
+                return e.installed;
+        return false;
+    }
+
+    testsupport::TempFolder site_;
+    std::optional<testsupport::ServerProcess> server_;
+    QMutex mutex_;
+    QList<pid_t> started_;
+};
+
+TEST_F(WineWindowTest, InstallLaunchRunningAndUninstallOfWindowsQuibbits)
+{
+    CZendrelDlg& window = OpenOnSite();
+    // Backgammon is a 32-bit quibbit, Reversi a 64-bit one; both installers
+    // are 32-bit Windows programs.
+    for (const QString& game : {QStringLiteral("Backgammon"), QStringLiteral("Reversi")}) {
+        SCOPED_TRACE(game.toStdString());
+        const CatalogueEntry entry = Entry(game);
+        ASSERT_FALSE(entry.title.isEmpty());
+        Click(1032);
+        ASSERT_TRUE(SelectRow(entry.gameName));
+        Click(1009);
+        ASSERT_TRUE(WaitFor([&] { return Shown(1007); }, kWineMs)) << InfoText().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(InstallDir() + u'/' + entry.title + u'/' + entry.exeName));
+        EXPECT_TRUE(Installed(entry));
+
+        // Launched, it shows "Running" while its window is open.
+        Click(1033);
+        ASSERT_TRUE(SelectRow(entry.gameName));
+        Click(1007);
+        EXPECT_TRUE(WaitFor([&] { return Status(entry) == u"Running"; }, 60000))
+            << InfoText().toStdString();
+        {
+            QMutexLocker lock(&mutex_);
+            ASSERT_FALSE(started_.isEmpty());
+            ::kill(started_.takeLast(), SIGTERM);
+        }
+        EXPECT_TRUE(WaitFor([&] { return Status(entry) != u"Running"; }, 30000));
+
+        // Its Windows uninstaller, from the list's menu, removes it.
+        ASSERT_TRUE(SelectRow(entry.gameName));
+        WhenMenuOpens(&window, [](QMenu* menu) {
+            EXPECT_TRUE(PressAccessibly(menu, QStringLiteral("Uninstall")));
+        });
+        ASSERT_TRUE(RightClickRow(entry.gameName));
+        EXPECT_TRUE(WaitFor([&] { return !Installed(entry); }, 60000)) << InfoText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(InstallDir() + u'/' + entry.title + u'/' + entry.exeName));
+    }
+}
+
+} // namespace
