@@ -3,18 +3,27 @@
 // uninstaller through the real Wine, and the running watch sees the quibbit's
 // window on the X server of $DISPLAY.
 #include "DemoServerWindowTest.h"
+#include "catalogue/FileCrc32.h"
 #include "platform/Wine.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <csignal>
+#include <cstdio>
 
 using namespace windowtest;
 
 namespace {
+
+QString FileCrc(const QString& path)
+{
+    std::uint32_t crc = 0;
+    return FileCrc32(path, crc) == 0 ? Crc32Text(crc) : QString();
+}
 
 const QString kWindowsSite = QStringLiteral(ZENDREL_WINDOWS_SITE_DIR);
 const QString kWineHome = QStringLiteral(ZENDREL_TEST_WINE_HOME);
@@ -30,10 +39,13 @@ protected:
         if (!platform::FindWine())
             GTEST_SKIP()
                 << "no wine on PATH: install wine, wine64 and wine32:i386 (scripts/test does)";
-        // The run's one prefix, shared with the other Wine tests (its lock too).
+        // The run's one prefix, shared with the other Wine tests (its lock
+        // too), unless a test makes its own.
         QDir().mkpath(kWineHome);
-        for (const QString& name : {QStringLiteral("wine"), QStringLiteral("wine.lock")})
-            ASSERT_TRUE(QFile::link(kWineHome + u'/' + name, ProgramFile(name)));
+        if (SharedPrefix()) {
+            for (const QString& name : {QStringLiteral("wine"), QStringLiteral("wine.lock")})
+                ASSERT_TRUE(QFile::link(kWineHome + u'/' + name, ProgramFile(name)));
+        }
         // The Windows demo site as the maker's: its catalogue and installers.
         ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("appdata")));
         ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("download")));
@@ -52,6 +64,19 @@ protected:
             ::kill(pid, SIGTERM);
         lock.unlock();
         InstallTest::TearDown();
+    }
+    virtual bool SharedPrefix() const { return true; }
+    QString ExePath(const CatalogueEntry& entry) const
+    {
+        return InstallDir() + u'/' + entry.title + u'/' + entry.exeName;
+    }
+    bool InstallThroughWindow(const CatalogueEntry& entry)
+    {
+        Click(1032);
+        if (!SelectRow(entry.gameName))
+            return false;
+        Click(1009);
+        return WaitFor([&] { return Shown(1007); }, kWineMs);
     }
     CZendrelDlg& OpenOnSite()
     {
@@ -107,12 +132,24 @@ TEST_F(WineWindowTest, InstallLaunchRunningAndUninstallOfWindowsQuibbits)
         SCOPED_TRACE(game.toStdString());
         const CatalogueEntry entry = Entry(game);
         ASSERT_FALSE(entry.title.isEmpty());
-        Click(1032);
+        ASSERT_TRUE(InstallThroughWindow(entry)) << InfoText().toStdString();
+        EXPECT_EQ(FileCrc(ExePath(entry)), entry.checksum);
+
+        // Made outdated, it offers Update, which runs the installer over it.
+        {
+            QFile exe(ExePath(entry));
+            ASSERT_TRUE(exe.open(QIODevice::Append));
+            exe.write("outdated");
+        }
+        window.RescanInstalled();
+        Click(1033);
+        EXPECT_TRUE(WaitFor([&] { return Status(entry) == u"Update"; }, 10000));
         ASSERT_TRUE(SelectRow(entry.gameName));
+        ASSERT_EQ(Caption(1009), QStringLiteral("Update"));
         Click(1009);
-        ASSERT_TRUE(WaitFor([&] { return Shown(1007); }, kWineMs)) << InfoText().toStdString();
-        EXPECT_TRUE(QFileInfo::exists(InstallDir() + u'/' + entry.title + u'/' + entry.exeName));
-        EXPECT_TRUE(Installed(entry));
+        EXPECT_TRUE(WaitFor([&] { return FileCrc(ExePath(entry)) == entry.checksum; }, kWineMs))
+            << InfoText().toStdString();
+        EXPECT_TRUE(WaitFor([&] { return Shown(1007) && Status(entry) != u"Update"; }, kWineMs));
 
         // Launched, it shows "Running" while its window is open.
         Click(1033);
@@ -134,8 +171,47 @@ TEST_F(WineWindowTest, InstallLaunchRunningAndUninstallOfWindowsQuibbits)
         });
         ASSERT_TRUE(RightClickRow(entry.gameName));
         EXPECT_TRUE(WaitFor([&] { return !Installed(entry); }, 60000)) << InfoText().toStdString();
-        EXPECT_FALSE(QFileInfo::exists(InstallDir() + u'/' + entry.title + u'/' + entry.exeName));
+        EXPECT_FALSE(QFileInfo::exists(ExePath(entry)));
     }
+}
+
+// A program folder without a prefix: the first install makes it, which takes
+// far longer than the install time-out, and still no time-out is seen.
+class FirstPrefixTest : public WineWindowTest {
+protected:
+    bool SharedPrefix() const override { return false; }
+};
+
+TEST_F(FirstPrefixTest, MakingThePrefixIsNotCountedAsTheInstallTakingTooLong)
+{
+    qputenv("ZENDREL_PERIODS", "stall=600,108=3000");
+    CZendrelDlg& window = OpenOnSite();
+    (void)window;
+    const CatalogueEntry entry = Entry(QStringLiteral("Backgammon"));
+    ASSERT_FALSE(QFileInfo::exists(ProgramFile(QStringLiteral("wine"))));
+    QStringList texts;
+    QElapsedTimer clock;
+    clock.start();
+    Click(1032);
+    ASSERT_TRUE(SelectRow(entry.gameName));
+    Click(1009);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (texts.isEmpty() || texts.back() != InfoText())
+                texts << InfoText();
+            return Shown(1007);
+        },
+        kWineMs))
+        << texts.join(u'|').toStdString();
+    std::printf("first install with a new prefix: %lld ms\n",
+                static_cast<long long>(clock.elapsed()));
+    EXPECT_GT(clock.elapsed(), 3000) << "the prefix took longer than the time-out";
+    EXPECT_TRUE(QFileInfo::exists(ProgramFile(QStringLiteral("wine/system.reg"))));
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("Preparing Wine")))
+        << texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("timed out")))
+        << texts.join(u'|').toStdString();
+    EXPECT_EQ(FileCrc(ExePath(entry)), entry.checksum);
 }
 
 } // namespace
