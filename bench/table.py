@@ -208,6 +208,37 @@ def idle(big):
         and result["running"] == 20)
 
 
+def wine_install(tmp):
+    """A Windows quibbit's install through Zendrel against wine by hand, over a
+    prefix made before either (its creation is shown on a row of its own)."""
+    site = os.path.join(BUILD, "demo-site-windows")
+    catalogue = os.path.join(site, "appdata", "windows.gnames.txt")
+    if not shutil.which("wine") or not os.path.exists(catalogue):
+        print("   Windows install: skipped (no wine, or no Windows demo quibbits)",
+              file=sys.stderr)
+        return
+    with open(catalogue, encoding="utf-8") as f:
+        game, _site, title, exe, setup = f.readline().split("#")[:5]
+    server = Server(site)
+    home = new_home(tmp)
+    try:
+        out = subprocess.run([os.path.join(BIN, "bench_wine_install"),
+                              f"{server.url}/download/{setup}.exe",
+                              os.path.join(site, "download", setup + ".exe"), title, exe],
+                             env=dict(os.environ, ZENDREL_HOME=home, HOME=home),
+                             capture_output=True, text=True)
+    finally:
+        server.stop()
+    if out.returncode != 0:
+        raise SystemExit(f"bench_wine_install failed: {out.stderr[-2000:]}")
+    result = json.loads(out.stdout)
+    row("Wine prefix made for the first Windows install", result["prefix"], "s",
+        target="once, off the window thread")
+    ours, hand = result["zendrel"], result["by_hand"]
+    row(f"Windows install of {game} (download, Wine, installer)", ours, "s", hand,
+        "wine Setup.exe by hand", ours / hand, "<= by hand + 1 s", ours <= hand + 1)
+
+
 def big_list(path, entries):
     with open(path, "w", newline="") as f:
         for i in range(entries):
@@ -232,6 +263,7 @@ def main():
         download(tmp, big_site, big)
         idle(big)
         resident(tmp, big)
+        wine_install(tmp)
     finally:
         server.stop()
         big.stop()
