@@ -2,6 +2,7 @@
 // test server, the caption animation, and requests from workers.
 #include "operations/InstallThread.h"
 
+#include "RecordingPort.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 #include "operations/InstallTexts.h"
@@ -33,40 +34,6 @@ void EnsureApplication()
     static QCoreApplication* application = new QCoreApplication(argc, argv);
     (void)application;
 }
-
-// Records what the worker asks of the window.
-class RecordingPort final : public InstallPort {
-public:
-    void SetInfoText(const QString& text) override
-    {
-        QMutexLocker lock(&mutex);
-        info = text;
-    }
-    QString InfoText() override
-    {
-        QMutexLocker lock(&mutex);
-        return info;
-    }
-    void SetInstallCaption(const QString& caption) override
-    {
-        QMutexLocker lock(&mutex);
-        captions << caption;
-    }
-    void SetTimer(int id, int ms) override
-    {
-        QMutexLocker lock(&mutex);
-        events << QStringLiteral("set %1 %2").arg(id).arg(ms);
-    }
-    void KillTimer(int id) override
-    {
-        QMutexLocker lock(&mutex);
-        events << QStringLiteral("kill %1").arg(id);
-    }
-    QMutex mutex;
-    QString info;
-    QStringList captions;
-    QStringList events;
-};
 
 class InstallThreadTest : public ::testing::Test {
 protected:

@@ -1,7 +1,9 @@
 // A Windows installer downloaded from the test server and started by the
 // install worker through the real Wine: it gets the install folder in
 // Windows form as one argument, and the install time-out starts after it.
+#include "RecordingPort.h"
 #include "ServerProcess.h"
+#include "SharedWinePrefix.h"
 #include "TestSupport.h"
 #include "operations/InstallThread.h"
 #include "platform/Wine.h"
@@ -18,43 +20,13 @@ namespace {
 
 constexpr int kRunTimeoutMs = 60000;
 
-class Port final : public operations::InstallPort {
-public:
-    void SetInfoText(const QString& text) override
-    {
-        QMutexLocker lock(&mutex_);
-        info = text;
-    }
-    QString InfoText() override
-    {
-        QMutexLocker lock(&mutex_);
-        return info;
-    }
-    void SetInstallCaption(const QString&) override {}
-    void SetTimer(int id, int) override
-    {
-        QMutexLocker lock(&mutex_);
-        timers << id;
-    }
-    void KillTimer(int) override {}
-    QString info;
-    QList<int> timers;
-
-private:
-    QMutex mutex_;
-};
-
 TEST(WineInstallTest, AWindowsInstallerRunsThroughWineWithItsFolderInWindowsForm)
 {
     testsupport::TempFolder home;
-    qputenv("HOME", QFile::encodeName(home.Path()));
-    qputenv("ZENDREL_HOME", ZENDREL_TEST_WINE_HOME);
-    qunsetenv(platform::kWineVariable);
-    if (!platform::FindWine())
-        GTEST_SKIP() << "no wine on PATH: install wine and wine32:i386 (scripts/test does)";
+    if (const QString why = UseSharedWinePrefix(home); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     if (QString::fromUtf8(ZENDREL_ARGDUMP32).isEmpty())
         GTEST_SKIP() << "no mingw-w64 compiler: install mingw-w64 (scripts/test does)";
-    QDir().mkpath(QStringLiteral(ZENDREL_TEST_WINE_HOME));
 
     testsupport::TempFolder site;
     ASSERT_TRUE(QDir().mkpath(site.File(QStringLiteral("download"))));
@@ -69,10 +41,13 @@ TEST(WineInstallTest, AWindowsInstallerRunsThroughWineWithItsFolderInWindowsForm
     job.localFile = home.File(QStringLiteral("ZNSetup.exe"));
     job.installerArguments =
         operations::InstallerArguments(quibbits, QStringLiteral("Chess \"Quibbit\" Arena 100%"));
-    Port port;
+    RecordingPort port;
     EXPECT_EQ(operations::InstallThread(job, port), 1);
     EXPECT_TRUE(port.info.endsWith(QStringLiteral("\r\nInstalling..."))) << port.info.toStdString();
-    EXPECT_EQ(port.timers.last(), operations::kInstallTimeoutTimer);
+    ASSERT_FALSE(port.events.isEmpty());
+    EXPECT_TRUE(port.events.last().startsWith(
+        QStringLiteral("set %1 ").arg(operations::kInstallTimeoutTimer)))
+        << port.events.join(u',').toStdString();
 
     const QString written = home.File(QStringLiteral("argdump.txt"));
     QDeadlineTimer deadline(kRunTimeoutMs);

@@ -1,6 +1,7 @@
 // A Windows program started through the real Wine on $DISPLAY: its window
 // carries its Windows title, so the running watch finds it, while the
 // windows Wine makes for itself match nothing.
+#include "SharedWinePrefix.h"
 #include "TestSupport.h"
 #include "operations/RunningDetection.h"
 #include "platform/FileStart.h"
@@ -22,14 +23,10 @@ TEST(WineWindowTest, TheWatchFindsTheProgramsWindowAndNoneOfWines)
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "no X server: run under xvfb-run";
     testsupport::TempFolder home;
-    qputenv("HOME", QFile::encodeName(home.Path()));
-    qputenv("ZENDREL_HOME", ZENDREL_TEST_WINE_HOME);
-    qunsetenv(platform::kWineVariable);
-    if (!platform::FindWine())
-        GTEST_SKIP() << "no wine on PATH: install wine and wine32:i386 (scripts/test does)";
+    if (const QString why = UseSharedWinePrefix(home); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
     if (QString::fromUtf8(ZENDREL_TITLED32).isEmpty())
         GTEST_SKIP() << "no mingw-w64 compiler: install mingw-w64 (scripts/test does)";
-    QDir().mkpath(QStringLiteral(ZENDREL_TEST_WINE_HOME));
 
     const QString exe = home.File(QStringLiteral("Chess.exe"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZENDREL_TITLED32), exe));
