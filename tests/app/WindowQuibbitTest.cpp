@@ -10,11 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMutex>
 #include <QTableView>
 #include <QTest>
 #include <atomic>
-#include <csignal>
 #include <optional>
 
 using namespace windowtest;
@@ -25,21 +23,14 @@ class QuibbitTest : public InstallTest {
 protected:
     void TearDown() override
     {
-        KillQuibbits();
+        started_.EndAll();
         InstallTest::TearDown();
     }
     CZendrelDlg& OpenOnServer(const testsupport::ServerProcess& server)
     {
         UseServer(server.BaseUrl());
         CZendrelDlg& window = OpenRefreshed();
-        // Runs on the launch worker.
-        window.SetQuibbitStarter([this](const platform::StartRequest& request) {
-            const platform::StartResult result = platform::StartDetached(request);
-            QMutexLocker lock(&mutex_);
-            if (result.ok())
-                started_ << result.pid;
-            return result;
-        });
+        window.SetQuibbitStarter(started_.Starter());
         window.SetMessageBoxHandler([this](const QString& text, const QString& caption) {
             boxes_ << caption + QStringLiteral(": ") + text;
         });
@@ -81,18 +72,8 @@ protected:
                 return &e;
         return nullptr;
     }
-    qsizetype Started()
-    {
-        QMutexLocker lock(&mutex_);
-        return started_.size();
-    }
-    void KillQuibbits()
-    {
-        QMutexLocker lock(&mutex_);
-        for (pid_t pid : started_)
-            ::kill(pid, SIGTERM);
-        started_.clear();
-    }
+    qsizetype Started() { return started_.Count(); }
+    void KillQuibbits() { started_.EndAll(); }
     static bool HasDisplay() { return !qEnvironmentVariableIsEmpty("DISPLAY"); }
     // Makes an installed quibbit's executable differ from the catalogue.
     void Outdate(const CatalogueEntry& entry)
@@ -109,8 +90,7 @@ protected:
     }
 
     std::optional<testsupport::ServerProcess> server_;
-    QMutex mutex_;
-    QList<pid_t> started_;
+    StartedPrograms started_;
     QStringList boxes_;
 };
 

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 
 namespace windowtest {
 
@@ -58,6 +59,40 @@ bool PressAccessibly(QWidget* widget, const QString& name)
         return true;
     }
     return false;
+}
+
+CZendrelDlg::Starter StartedPrograms::Starter()
+{
+    return [this](const platform::StartRequest& request) {
+        const platform::StartResult result = platform::StartDetached(request);
+        QMutexLocker lock(&mutex_);
+        if (result.ok())
+            pids_ << result.pid;
+        return result;
+    };
+}
+
+qsizetype StartedPrograms::Count()
+{
+    QMutexLocker lock(&mutex_);
+    return pids_.size();
+}
+
+bool StartedPrograms::EndLast()
+{
+    QMutexLocker lock(&mutex_);
+    if (pids_.isEmpty())
+        return false;
+    ::kill(pids_.takeLast(), SIGTERM);
+    return true;
+}
+
+void StartedPrograms::EndAll()
+{
+    QMutexLocker lock(&mutex_);
+    for (pid_t pid : pids_)
+        ::kill(pid, SIGTERM);
+    pids_.clear();
 }
 
 void EnsureApplication()

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMenu>
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +29,21 @@ void WhenMenuOpens(QObject* context, std::function<void(QMenu* menu)> answer);
 QStringList SpokenItems(QMenu* menu);
 // Chooses the item named `name` as a screen reader does: its press action.
 bool PressAccessibly(QWidget* widget, const QString& name);
+
+// Starts programs as the window does and remembers what it started, so a
+// test can end the quibbits it launched. The launch worker calls it.
+class StartedPrograms {
+public:
+    CZendrelDlg::Starter Starter();
+    qsizetype Count();
+    // Ends the last program started; false when none is left.
+    bool EndLast();
+    void EndAll();
+
+private:
+    QMutex mutex_;
+    QList<pid_t> pids_;
+};
 
 // A main window over its own program folder and home folder: the settings
 // file, the list file and the favourites file live in temporary folders.

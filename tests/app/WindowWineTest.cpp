@@ -11,8 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutex>
-#include <csignal>
 #include <cstdio>
 
 using namespace windowtest;
@@ -59,10 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        QMutexLocker lock(&mutex_);
-        for (pid_t pid : started_)
-            ::kill(pid, SIGTERM);
-        lock.unlock();
+        started_.EndAll();
         InstallTest::TearDown();
     }
     virtual bool SharedPrefix() const { return true; }
@@ -85,14 +80,7 @@ protected:
         UseServer(server_->BaseUrl());
         CZendrelDlg& window = OpenRefreshed();
         window.activateWindow();
-        // Runs on the launch worker.
-        window.SetQuibbitStarter([this](const platform::StartRequest& request) {
-            const platform::StartResult result = platform::StartDetached(request);
-            QMutexLocker lock(&mutex_);
-            if (result.ok())
-                started_ << result.pid;
-            return result;
-        });
+        window.SetQuibbitStarter(started_.Starter());
         return window;
     }
     CatalogueEntry Entry(const QString& game)
@@ -119,8 +107,7 @@ protected:
 
     testsupport::TempFolder site_;
     std::optional<testsupport::ServerProcess> server_;
-    QMutex mutex_;
-    QList<pid_t> started_;
+    StartedPrograms started_;
 };
 
 TEST_F(WineWindowTest, InstallLaunchRunningAndUninstallOfWindowsQuibbits)
@@ -157,11 +144,7 @@ TEST_F(WineWindowTest, InstallLaunchRunningAndUninstallOfWindowsQuibbits)
         Click(1007);
         EXPECT_TRUE(WaitFor([&] { return Status(entry) == u"Running"; }, 60000))
             << InfoText().toStdString();
-        {
-            QMutexLocker lock(&mutex_);
-            ASSERT_FALSE(started_.isEmpty());
-            ::kill(started_.takeLast(), SIGTERM);
-        }
+        ASSERT_TRUE(started_.EndLast());
         EXPECT_TRUE(WaitFor([&] { return Status(entry) != u"Running"; }, 30000));
 
         // Its Windows uninstaller, from the list's menu, removes it.
