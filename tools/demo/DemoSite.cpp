@@ -4,10 +4,12 @@
 //
 //   demo-site --out <folder> [--bin <folder>] [--today yyyy-MM-dd]
 #include "DemoTables.h"
+#include "SiteFiles.h"
 #include "Trailer.h"
 #include "catalogue/FileCrc32.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -21,56 +23,20 @@
 
 namespace {
 
-QString Text(std::string_view view)
+using demo::Fail;
+using demo::QuibbitFile;
+using demo::Text;
+using demo::WriteOut;
+
+// A program the build wrote beside this one (or into --bin).
+std::string ReadProgram(const QString& bin, const char* name)
 {
-    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+    return demo::ReadProgram(bin + QLatin1Char('/') + QLatin1String(name));
 }
 
 QString DateText(const QDate& date)
 {
     return date.toString(QStringLiteral("M/d/yyyy"));
-}
-
-[[noreturn]] void Fail(const QString& message)
-{
-    std::fprintf(stderr, "demo-site: %s\n", message.toLocal8Bit().constData());
-    std::exit(1);
-}
-
-std::string ReadProgram(const QString& bin, const char* name)
-{
-    const QString path = bin + QLatin1Char('/') + QLatin1String(name);
-    const auto bytes = demo::ReadWholeFile(QFile::encodeName(path).toStdString());
-    if (!bytes || bytes->empty())
-        Fail(QStringLiteral("cannot read %1 (build it first, or pass --bin)").arg(path));
-    return *bytes;
-}
-
-void WriteOut(const QString& path, std::string_view bytes, bool executable)
-{
-    if (!QDir().mkpath(QFileInfo(path).path()))
-        Fail(QStringLiteral("cannot create the folder of %1").arg(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()))
-        Fail(QStringLiteral("cannot write %1").arg(path));
-    if (!file.commit())
-        Fail(QStringLiteral("cannot write %1").arg(path));
-    if (executable)
-        QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner |
-                                        QFileDevice::ExeGroup | QFileDevice::ExeOther);
-}
-
-std::string QuibbitFile(const std::string& program, const demo::DemoQuibbit& q,
-                        std::string_view version)
-{
-    std::string resName = QFileInfo(Text(q.exeName)).completeBaseName().toLower().toStdString();
-    return demo::WithTrailer(
-        program,
-        demo::PackFields({std::string(q.windowTitle), resName, std::string(demo::kWindowClass),
-                          std::string(version)}),
-        demo::kQuibbitMagic);
 }
 
 QString Checksum(const QTemporaryDir& scratch, const std::string& bytes)
@@ -111,22 +77,18 @@ std::string TickerSchedule(const QDate& today)
 
 int main(int argc, char** argv)
 {
-    QString out;
-    QString bin = QFileInfo(QFile::decodeName(argv[0])).absolutePath();
-    QDate today = QDate::currentDate();
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString option = QString::fromLocal8Bit(argv[i]);
-        const QString value = QString::fromLocal8Bit(argv[i + 1]);
-        if (option == QLatin1String("--out"))
-            out = value;
-        else if (option == QLatin1String("--bin"))
-            bin = value;
-        else if (option == QLatin1String("--today"))
-            today = QDate::fromString(value, Qt::ISODate);
-        else
-            Fail(QStringLiteral("unknown option %1").arg(option));
-    }
-    if (out.isEmpty() || argc % 2 == 0 || !today.isValid())
+    QCoreApplication::setApplicationName(QStringLiteral("demo-site"));
+    const QMap<QString, QString> options = demo::ParseOptions(
+        argc, argv, {QStringLiteral("--out"), QStringLiteral("--bin"), QStringLiteral("--today")},
+        QStringLiteral("usage: demo-site --out <folder> [--bin <folder>] [--today yyyy-MM-dd]"));
+    const QString out = options.value(QStringLiteral("--out"));
+    const QString bin = options.value(QStringLiteral("--bin"),
+                                      QFileInfo(QFile::decodeName(argv[0])).absolutePath());
+    const QDate today =
+        options.contains(QStringLiteral("--today"))
+            ? QDate::fromString(options.value(QStringLiteral("--today")), Qt::ISODate)
+            : QDate::currentDate();
+    if (out.isEmpty() || !today.isValid())
         Fail(QStringLiteral("usage: demo-site --out <folder> [--bin <folder>] "
                             "[--today yyyy-MM-dd]"));
 
