@@ -3,6 +3,7 @@
 // launched quibbits watched, and whatever other windows the caller opened.
 // Prints the process's CPU time over that span as a share of one core.
 #include "app/CZendrelDlg.h"
+#include "ids/ControlIds.h"
 #include "mainlist/MainList.h"
 #include "operations/QuibbitWindowTables.h"
 
@@ -69,12 +70,11 @@ int WatchTwenty(CZendrelDlg& dialog, const QString& installDir,
     dialog.RescanInstalled();
     // Installed quibbits are listed, and launched, on the "Installed" tab.
     dialog.OnTabButton(kTabInstalled);
-    dialog.SetQuibbitStarter([](const platform::StartRequest&) { return platform::StartResult{}; });
-    auto* list = dialog.findChild<QTableView*>(QStringLiteral("1013"));
+    auto* list = dialog.findChild<QTableView*>(QString::number(ControlId::kList));
     for (int i = 0; i < kWatched && i < static_cast<int>(catalogue.size()); ++i) {
         list->selectRow(dialog.ListModel().FindRow(catalogue[i].gameName, catalogue[i].site));
         QApplication::processEvents();
-        dialog.OnCommand(kLaunchCommand);
+        dialog.OnCommand(CommandId::kLaunchCommand);
         RunEventsFor(100);
     }
     return static_cast<int>(dialog.RunWatches().Groups().size());
@@ -91,7 +91,10 @@ int main(int argc, char** argv)
     WriteFile(home.filePath(QStringLiteral("Zendrel.ini")),
               "[GENERAL]\r\nInstallDir:=" + installDir.toUtf8() +
                   "\r\n[SOUND]\r\nPlaySoundOnStart:=0\r\n");
-    CZendrelDlg dialog;
+    // Launches start nothing: the bench's own windows stand for the quibbits.
+    WindowServices services;
+    services.quibbitStarter = [](const platform::StartRequest&) { return platform::StartResult{}; };
+    CZendrelDlg dialog(services);
     dialog.OnInitDialog();
     dialog.show();
     QElapsedTimer waited;

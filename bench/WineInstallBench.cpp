@@ -25,8 +25,10 @@ public:
     void SetInfoText(const QString& text) override { info_ = text; }
     QString InfoText() override { return info_; }
     void SetInstallCaption(const QString&) override {}
-    void SetTimer(int, int) override {}
-    void KillTimer(int) override {}
+    void DownloadStarted() override {}
+    void DownloadEnded() override {}
+    void InstallerStepDone() override {}
+    void Failed() override {}
 
 private:
     QString info_;

@@ -3,35 +3,61 @@
 #include "app/FirstPaint.h"
 #include "catalogue/Config.h"
 #include "catalogue/FavoritesFile.h"
-#include "catalogue/FileNames.h"
-#include "catalogue/ListFile.h"
-#include "mainlist/ShownText.h"
+#include "ids/ControlIds.h"
+#include "ids/TimerIds.h"
+#include "platform/AtomicFile.h"
+#include "platform/Opener.h"
 #include "platform/ProgramFolder.h"
 #include "skin/SkinPictures.h"
 #include "skinrules/FaceLayout.h"
 #include "skinrules/ScreenScale.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTableView>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
+
 constexpr int kColumnWidths[] = {160, 79, 75};
+// The dots per inch of both axes on a screen that reports none.
+constexpr int kDefaultDpiSum = 192;
+// The background picture's size when it cannot be read.
+constexpr QSize kDefaultFaceSize(366, 438);
+// Without always-on-top the window stays on top only this long.
+constexpr int kTopmostAtStartMs = 1000;
+// The uninstaller has gone: the catalogue is read again this much later.
+constexpr int kRefreshAfterUninstallMs = 1000;
+
 } // namespace
 
-CZendrelDlg::CZendrelDlg(QWidget* parent)
+CZendrelDlg::CZendrelDlg(WindowServices services, QWidget* parent)
     : CSkinDialog(parent)
+    , services_(std::move(services))
     , timers_(std::make_unique<platform::TimerTable>([this](int id) { OnTimer(id); }, this))
     , requests_(operations::WindowRequests::Create(QCoreApplication::instance()))
+    , install_(*this, *timers_, requests_, services_.installerStarter)
+    , updateAll_(*this, *timers_, install_, lists_, model_)
+    , watches_(*this, *timers_, lists_, model_,
+               [this] { listRefresh_.RefreshIn(kRefreshAfterUninstallMs); })
+    , listRefresh_(*this, *timers_, lists_, model_, requests_)
+    , tray_(*this, *this, *timers_, [this] {
+        OnDestroy();
+        services_.processExit(1);
+    })
 {
-    setObjectName(QStringLiteral("102"));
+    FillServiceDefaults();
+    install_.onTimedOut = [this] { updateAll_.OnInstallTimedOut(); };
+    install_.onFailed = [this] { updateAll_.End(); };
+    setObjectName(QString::number(ControlId::kMainWindow));
     setWindowTitle(QStringLiteral("Zendrel"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -46,55 +72,83 @@ CZendrelDlg::~CZendrelDlg()
     OnDestroy();
 }
 
+void CZendrelDlg::FillServiceDefaults()
+{
+    if (!services_.opener)
+        services_.opener = [](const QString& target) { return platform::XdgOpener().Open(target); };
+    if (!services_.messageBox)
+        services_.messageBox = [this](const QString& text, const QString& caption) {
+            ShowMessageBox(text, caption);
+        };
+    if (!services_.popup)
+        services_.popup = [](QMenu& menu, const QPoint& globalPos) { menu.exec(globalPos); };
+    if (!services_.processExit)
+        services_.processExit = [](int code) {
+            // Workers may still run: no static destructors under them, and
+            // no files of their transfers left behind.
+            platform::RemoveOwnTemporaryFiles();
+            std::fflush(nullptr);
+            std::_Exit(code);
+        };
+}
+
 void CZendrelDlg::CreateControls()
 {
     list_ = new QTableView(this);
-    list_->setObjectName(QStringLiteral("1013"));
+    list_->setObjectName(QString::number(ControlId::kList));
     tabs_ = new QTabBar(this);
-    tabs_->setObjectName(QStringLiteral("1014"));
+    tabs_->setObjectName(QString::number(ControlId::kTabControl));
     tabs_->hide();
     search_ = new QLineEdit(this);
-    search_->setObjectName(QStringLiteral("1015"));
+    search_->setObjectName(QString::number(ControlId::kSearchBox));
     search_->setFrame(false);
     info_ = new QPlainTextEdit(this);
-    info_->setObjectName(QStringLiteral("1041"));
+    info_->setObjectName(QString::number(ControlId::kInfoBox));
     info_->setReadOnly(true);
     info_->setEnabled(false);
     info_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ticker_ = new QLabel(QStringLiteral("ticker area"), this);
-    ticker_->setObjectName(QStringLiteral("1035"));
+    ticker_->setObjectName(QString::number(ControlId::kTickerArea));
     ticker_->setFrameShape(QFrame::Box);
     ticker_->hide();
     sunken_ = new QLabel(this);
-    sunken_->setObjectName(QStringLiteral("1028"));
+    sunken_->setObjectName(QString::number(ControlId::kSunkenFrame));
     sunken_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     sunken_->hide();
     ok_ = new QPushButton(QStringLiteral("OK"), this);
-    ok_->setObjectName(QStringLiteral("1"));
+    ok_->setObjectName(QString::number(ControlId::kOkButton));
     cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setObjectName(QStringLiteral("2"));
+    cancel_->setObjectName(QString::number(ControlId::kCancelButton));
     for (QPushButton* button : {ok_, cancel_}) {
         button->setAutoDefault(false);
         button->hide();
     }
-    for (int id : {1007, 1009, 1031, 1038, 1039})
+    for (int id :
+         {ControlId::kLaunchButton, ControlId::kInstallButton, ControlId::kFindMyQuibbitsButton,
+          ControlId::kUpdateAllButton, ControlId::kStopButton})
         Button(id)->hide();
     list_->setModel(&model_);
 }
 
 void CZendrelDlg::ConnectControls()
 {
-    connect(Button(1032), &QAbstractButton::clicked, this, [this] { OnTabButton(0); });
-    connect(Button(1033), &QAbstractButton::clicked, this, [this] { OnTabButton(1); });
-    connect(Button(1034), &QAbstractButton::clicked, this, [this] { OnTabButton(2); });
-    connect(Button(1016), &QAbstractButton::clicked, this, [this] { OnFav(); });
-    connect(Button(1009), &QAbstractButton::clicked, this, [this] { OnInstall(); });
-    connect(Button(1031), &QAbstractButton::clicked, this, [this] { FindMyQuibbits(); });
-    connect(Button(1007), &QAbstractButton::clicked, this, [this] { OnLaunch(); });
-    connect(Button(1038), &QAbstractButton::clicked, this, [this] { OnUpdateAll(); });
-    connect(Button(1039), &QAbstractButton::clicked, this, [this] { OnStop(); });
+    const std::pair<int, void (CZendrelDlg::*)()> commands[] = {
+        {ControlId::kFavButton, &CZendrelDlg::OnFav},
+        {ControlId::kInstallButton, &CZendrelDlg::OnInstall},
+        {ControlId::kFindMyQuibbitsButton, &CZendrelDlg::FindMyQuibbits},
+        {ControlId::kLaunchButton, &CZendrelDlg::OnLaunch},
+        {ControlId::kUpdateAllButton, &CZendrelDlg::OnUpdateAll},
+        {ControlId::kStopButton, &CZendrelDlg::OnStop},
+        {ControlId::kBugButton, &CZendrelDlg::OnBugReport},
+    };
+    for (const auto& [id, command] : commands)
+        connect(Button(id), &QAbstractButton::clicked, this, command);
+    const int tabButtons[] = {ControlId::kGetMoreTab, ControlId::kInstalledTab,
+                              ControlId::kFavoritesTab};
+    for (int tab = 0; tab < 3; ++tab)
+        connect(Button(tabButtons[tab]), &QAbstractButton::clicked, this,
+                [this, tab] { OnTabButton(tab); });
     ConnectCommandButtons();
-    connect(Button(1040), &QAbstractButton::clicked, this, [this] { OnBugReport(); });
     connect(list_, &QAbstractItemView::doubleClicked, this, [this] { OnListDoubleClick(); });
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this,
@@ -112,13 +166,17 @@ void CZendrelDlg::SetTabOrder()
 {
     // The keyboard meets the controls as the eye reads the face: tabs,
     // search, list, then the buttons below and the corner buttons.
-    QWidget* previous = Button(1032);
-    for (QWidget* next : {static_cast<QWidget*>(Button(1033)), static_cast<QWidget*>(Button(1034)),
+    QWidget* previous = Button(ControlId::kGetMoreTab);
+    for (QWidget* next : {static_cast<QWidget*>(Button(ControlId::kInstalledTab)),
+                          static_cast<QWidget*>(Button(ControlId::kFavoritesTab)),
                           static_cast<QWidget*>(search_), static_cast<QWidget*>(list_)}) {
         setTabOrder(previous, next);
         previous = next;
     }
-    for (int id : {1016, 1007, 1009, 1031, 1038, 1039, 1017, 1025, 1036, 1040}) {
+    for (int id : {ControlId::kFavButton, ControlId::kLaunchButton, ControlId::kInstallButton,
+                   ControlId::kFindMyQuibbitsButton, ControlId::kUpdateAllButton,
+                   ControlId::kStopButton, ControlId::kSettingsButton, ControlId::kHelpButton,
+                   ControlId::kAccountButton, ControlId::kBugButton}) {
         setTabOrder(previous, Button(id));
         previous = Button(id);
     }
@@ -131,12 +189,6 @@ QWidget* CZendrelDlg::Control(int controlId) const
     return findChild<QWidget*>(QString::number(controlId), Qt::FindDirectChildrenOnly);
 }
 
-void CZendrelDlg::ShowControl(int controlId, bool shown)
-{
-    if (QWidget* control = Control(controlId))
-        control->setVisible(shown);
-}
-
 void CZendrelDlg::PlaceControls()
 {
     for (const ControlPlace& place : FaceLayout())
@@ -146,12 +198,12 @@ void CZendrelDlg::PlaceControls()
 
 void CZendrelDlg::ApplyScreenScale()
 {
-    int dpiSum = 192;
+    int dpiSum = kDefaultDpiSum;
     if (const QScreen* screen = this->screen())
         dpiSum = qRound(screen->logicalDotsPerInchX() + screen->logicalDotsPerInchY());
     const QPixmap background = SkinPicture(kBackgroundPicture);
     const ScreenScale scale =
-        ScaleForDpiSum(dpiSum, background.isNull() ? QSize(366, 438)
+        ScaleForDpiSum(dpiSum, background.isNull() ? kDefaultFaceSize
                                                    : background.deviceIndependentSize().toSize());
     if (scale.resize)
         setFixedSize(scale.windowSize);
@@ -234,21 +286,73 @@ bool CZendrelDlg::OnInitDialog()
     // first second, so the newly started window is not lost behind others.
     SetTopmost(true);
     if (!ProcessSettings().Get().alwaysOnTop)
-        timers_->Set(kTopmostOffTimer, 1000);
+        timers_->Set(TimerId::kTopmostOffTimer, kTopmostAtStartMs);
     PlayStartSound();
-    SetUpTrayIcon();
+    tray_.SetUp(appIcon_);
     StartSelfUpdate();
     StartTicker();
-    StartListDownload();
+    listRefresh_.Start();
     RemoveStaleSetup();
     return true;
 }
 
-void CZendrelDlg::SetInfoText(const QString& text)
+void CZendrelDlg::RemoveStaleSetup()
 {
-    // Kept as given, line ends included, so the program reads back what it
-    // wrote; shown with plain line breaks.
-    infoText_ = text;
-    info_->setPlainText(
-        ShownText(text, kInfoTextLimit).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    platform::RemoveFileIfExists(platform::ProgramFilePath(QStringLiteral("Setup.exe")));
+}
+
+void CZendrelDlg::OnTimer(int id)
+{
+    switch (id) {
+    case TimerId::kDownloadAnimTimer:
+    case TimerId::kInstallAnimTimer:
+    case TimerId::kInstallTimeoutTimer:
+    case TimerId::kInstallFailTimer:
+        install_.OnTimer(id);
+        break;
+    case TimerId::kRefreshTimer:
+        listRefresh_.OnTimer();
+        break;
+    case TimerId::kRunWatchTimer:
+        watches_.OnRunWatchTimer();
+        break;
+    case TimerId::kUpdateAllTimer:
+        updateAll_.OnTimer();
+        break;
+    case TimerId::kUninstallWatchTimer:
+        watches_.OnUninstallWatchTimer();
+        break;
+    case TimerId::kTrayHideTimer:
+        tray_.OnHideTimer();
+        break;
+    case TimerId::kTopmostOffTimer:
+        OnTopmostOffTimer();
+        break;
+    default:
+        break;
+    }
+}
+
+void CZendrelDlg::done(int result)
+{
+    OnDestroy();
+    CSkinDialog::done(result);
+}
+
+void CZendrelDlg::OnDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    // Workers still running find the window gone and stop reaching it.
+    requests_->Detach();
+    for (int id : {TimerId::kDownloadAnimTimer, TimerId::kInstallAnimTimer, TimerId::kTrayHideTimer,
+                   TimerId::kRunWatchTimer, TimerId::kInstallTimeoutTimer,
+                   TimerId::kInstallFailTimer, TimerId::kRefreshTimer, TimerId::kUpdateAllTimer,
+                   TimerId::kUninstallWatchTimer, TimerId::kTopmostOffTimer})
+        timers_->Kill(id);
+    tray_.Hide();
+    // A favourites file that could not be read is not replaced by nothing.
+    if (lists_.favoritesKnown)
+        SaveFavoritesFile();
 }

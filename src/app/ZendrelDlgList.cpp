@@ -1,6 +1,7 @@
 // The list's views: tabs, refill, search box and column sorting.
 #include "app/CZendrelDlg.h"
 #include "catalogue/Config.h"
+#include "ids/ControlIds.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -29,35 +30,35 @@ void CZendrelDlg::ResetSearch()
 void CZendrelDlg::FillList()
 {
     SetInfoText(QString());
-    ShowControl(1038, false);
+    ShowControl(ControlId::kUpdateAllButton, false);
     const int tab = CurrentTab();
     bool filled = false;
     if (tab >= 0) {
-        SetTabButtons(tab, hasNewRelease_);
+        SetTabButtons(tab, lists_.hasNewRelease);
         if (tab != currentTab_) {
             currentTab_ = tab;
             ResetSearch();
         }
         if (const std::optional<TabEntries> shown =
-                EntriesForTab(tab, catalogue_, favorites_, searchText_)) {
+                EntriesForTab(tab, lists_.catalogue, lists_.favorites, searchText_)) {
             const bool empty = shown->entries.empty();
-            // The rows refer to catalogue_ or favorites_, both refilled after
+            // The rows refer to the catalogue or the favourites, both refilled after
             // every change that moves their entries.
             model_.Fill(*shown->source, shown->entries); // sorts as every refill ends
             filled = true;
             if (tab == kTabFavorites) {
-                ShowControl(1031, false);
+                ShowControl(ControlId::kFindMyQuibbitsButton, false);
             } else if (tab == kTabInstalled &&
-                       OffersFindMyQuibbits(empty, listLoading_, searchText_)) {
-                ShowControl(1031, true);
+                       OffersFindMyQuibbits(empty, listRefresh_.Loading(), searchText_)) {
+                ShowControl(ControlId::kFindMyQuibbitsButton, true);
             } else {
-                ShowControl(1031, false);
-                if (tab == kTabInstalled && OffersUpdateAll(empty, SelectedRow() >= 0, catalogue_))
-                    ShowControl(1038, true);
+                ShowControl(ControlId::kFindMyQuibbitsButton, false);
+                if (tab == kTabInstalled &&
+                    OffersUpdateAll(empty, SelectedRow() >= 0, lists_.catalogue))
+                    ShowControl(ControlId::kUpdateAllButton, true);
             }
-            Button(1016)->SetCaption(tab == kTabFavorites ? QStringLiteral("fav -")
-                                                          : QStringLiteral("fav +"));
-            RefreshFavButton();
+            SetButtonCaption(ControlId::kFavButton, tab == kTabFavorites ? QStringLiteral("fav -")
+                                                                         : QStringLiteral("fav +"));
         }
     }
     OnListSelectionChanged();
@@ -90,11 +91,11 @@ void CZendrelDlg::OnTabButton(int tab)
         tab == kTabInstalled ? (current != tab || SelectedRow() >= 0) : current != tab;
     if (!acts)
         return;
-    ShowControl(1039, false);
+    ShowControl(ControlId::kStopButton, false);
     const CConfig config;
     config.WriteInt(settingkeys::kGeneral, settingkeys::kStartTab, tab);
-    if (tab == kTabGetMore && hasNewRelease_) {
-        hasNewRelease_ = false;
+    if (tab == kTabGetMore && lists_.hasNewRelease) {
+        lists_.hasNewRelease = false;
         const Settings settings = ProcessSettings().Get();
         config.WriteInt(settingkeys::kNewRelease, settingkeys::kNewMonth, settings.newMonth);
         config.WriteInt(settingkeys::kNewRelease, settingkeys::kNewDay, settings.newDay);
@@ -107,10 +108,4 @@ void CZendrelDlg::OnTabButton(int tab)
 void CZendrelDlg::OnHeaderClick(int column)
 {
     model_.OnHeaderClick(column);
-}
-
-int CZendrelDlg::SelectedRow() const
-{
-    const QModelIndexList rows = list_->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
 }

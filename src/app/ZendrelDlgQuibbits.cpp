@@ -1,17 +1,16 @@
-// Acting on an installed quibbit: launch, open location, uninstall, the
-// list's context menu, and the watches over launched quibbits and running
-// uninstallers.
+// Acting on the selected quibbit: install, launch, open location,
+// uninstall, and the list's context menu.
 #include "app/CZendrelDlg.h"
 #include "catalogue/Config.h"
+#include "ids/ControlIds.h"
 #include "operations/InstallTexts.h"
+#include "operations/InstallThread.h"
 #include "operations/QuibbitWindowTables.h"
-#include "operations/RunningDetection.h"
 #include "platform/Paths.h"
 
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
-#include <QTableView>
 
 namespace {
 
@@ -22,24 +21,52 @@ constexpr char16_t kThreadFailed[] = u"Failed to create launch thread";
 void CZendrelDlg::OnCommand(int command)
 {
     switch (command) {
-    case kUninstallCommand:
+    case CommandId::kUninstallCommand:
         OnUninstall();
         break;
-    case kOpenLocationCommand:
+    case CommandId::kOpenLocationCommand:
         OnOpenLocation();
         break;
-    case kLaunchCommand:
+    case CommandId::kLaunchCommand:
         OnLaunch();
         break;
-    case kTrayOpenCommand:
-        RestoreFromTray();
-        break;
-    case kTrayExitCommand:
-        ExitFromTray();
+    case CommandId::kTrayOpenCommand:
+    case CommandId::kTrayExitCommand:
+        tray_.OnCommand(command);
         break;
     default:
         break;
     }
+}
+
+void CZendrelDlg::OnInstall()
+{
+    operations::SharedTransferControl().stopRequested.store(false);
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const ListRow selected = model_.Row(row);
+    const auto entry = std::find_if(
+        lists_.catalogue.begin(), lists_.catalogue.end(),
+        [&](const CatalogueEntry& e) { return e.SameQuibbit(selected.game, selected.site); });
+    if (entry != lists_.catalogue.end())
+        install_.Begin(*entry);
+}
+
+void CZendrelDlg::FindMyQuibbits()
+{
+    ResetSearch();
+    FillList();
+    const QString folder =
+        services_.folderPicker
+            ? services_.folderPicker()
+            : QFileDialog::getExistingDirectory(this, QStringLiteral("Find my quibbits"),
+                                                platform::HomeFolder());
+    if (folder.isEmpty())
+        return;
+    ProcessSettings().Update([&](Settings& s) { s.prevInstallDir = folder; });
+    CConfig().WriteString(settingkeys::kGeneral, settingkeys::kPrevInstallDir, folder);
+    listRefresh_.Rescan();
 }
 
 std::optional<int> CZendrelDlg::FindSelectedEntry()
@@ -52,7 +79,8 @@ std::optional<int> CZendrelDlg::FindSelectedEntry()
     const ListRow selected = model_.Row(row);
     ResetSearch();
     setFocus();
-    const int index = operations::ResolveEntryIndex(catalogue_, -1, selected.game, selected.site);
+    const int index =
+        operations::ResolveEntryIndex(lists_.catalogue, -1, selected.game, selected.site);
     if (index < 0)
         return std::nullopt;
     return index;
@@ -61,10 +89,9 @@ std::optional<int> CZendrelDlg::FindSelectedEntry()
 void CZendrelDlg::StartFileWorker(const platform::StartRequest& request, const char16_t* failedText,
                                   const char16_t* prefix, std::function<void()> started)
 {
-    auto requests = requests_;
-    const Starter starter = quibbitStarter_;
     const bool running =
-        operations::StartWorker([this, requests, starter, request, failedText, prefix, started] {
+        operations::StartWorker([this, requests = requests_, starter = services_.quibbitStarter,
+                                 request, failedText, prefix, started] {
             const platform::StartResult result = starter(request);
             requests->Run([&] {
                 if (result.ok()) {
@@ -84,28 +111,23 @@ void CZendrelDlg::StartFileWorker(const platform::StartRequest& request, const c
 void CZendrelDlg::OnLaunch()
 {
     operations::SharedTransferControl().stopRequested.store(false);
-    if (updateAllRunning_ && !Control(1039)->isHidden()) {
+    if (updateAll_.Running() && !Control(ControlId::kStopButton)->isHidden()) {
         OnStop();
         return;
     }
     const std::optional<int> index = FindSelectedEntry();
     if (!index)
         return;
-    const CatalogueEntry& entry = catalogue_[*index];
-    CBitmapBtn* launch = Button(1007);
-    launch->SetCaption(QStringLiteral("Launching"));
-    RefreshLaunchButton();
-    launch->setEnabled(false);
+    const CatalogueEntry& entry = lists_.catalogue[*index];
+    SetButtonCaption(ControlId::kLaunchButton, QStringLiteral("Launching"));
+    Button(ControlId::kLaunchButton)->setEnabled(false);
     StartFileWorker({entry.installedPath, {}, QString(), false}, u"Launch: ShellexecuteEx failed",
                     u"Launch: ", [this] {
-                        Button(1007)->SetCaption(QStringLiteral("Running"));
-                        RefreshLaunchButton();
-                        Button(1007)->setEnabled(false);
+                        SetButtonCaption(ControlId::kLaunchButton, QStringLiteral("Running"));
+                        Button(ControlId::kLaunchButton)->setEnabled(false);
                     });
-    const operations::WatchGroup group{operations::WatchKeyFor(entry.title), entry.site,
-                                       entry.gameName, *index};
-    if (runWatchList_.Add(group))
-        timers_->Set(kRunWatchTimer, 500);
+    watches_.WatchLaunch(
+        {operations::WatchKeyFor(entry.title), entry.site, entry.gameName, *index});
 }
 
 void CZendrelDlg::OnOpenLocation()
@@ -113,30 +135,29 @@ void CZendrelDlg::OnOpenLocation()
     const std::optional<int> index = FindSelectedEntry();
     if (!index)
         return;
-    const CatalogueEntry& entry = catalogue_[*index];
+    const CatalogueEntry& entry = lists_.catalogue[*index];
     const QString installDir = ProcessSettings().Get().installDir;
     const QString path =
         platform::IsSafeFileName(entry.title) && platform::IsSafeFileName(entry.exeName)
             ? platform::JoinPath(installDir, entry.title, entry.exeName)
             : QString();
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        messageBox_(QStringLiteral("Cannot locate quibbit file"),
-                    QStringLiteral("Open location failed"));
+        services_.messageBox(QStringLiteral("Cannot locate quibbit file"),
+                             QStringLiteral("Open location failed"));
         return;
     }
     const QString folder = platform::FolderPart(entry.installedPath);
-    auto requests = requests_;
-    const Opener opener = opener_;
-    const bool running = operations::StartWorker([this, requests, opener, folder] {
-        const int error = opener(folder);
-        if (error == 0)
-            return;
-        requests->Run([&] {
-            SetInfoText(QStringLiteral("OpenLocation: ShellexecuteEx failed"));
-            if (const auto text = operations::StartFailureText(u"OpenLocation: ", error))
-                SetInfoText(*text);
+    const bool running =
+        operations::StartWorker([this, requests = requests_, opener = services_.opener, folder] {
+            const int error = opener(folder);
+            if (error == 0)
+                return;
+            requests->Run([&] {
+                SetInfoText(QStringLiteral("OpenLocation: ShellexecuteEx failed"));
+                if (const auto text = operations::StartFailureText(u"OpenLocation: ", error))
+                    SetInfoText(*text);
+            });
         });
-    });
     if (!running)
         SetInfoText(QString::fromUtf16(kThreadFailed));
 }
@@ -146,38 +167,40 @@ void CZendrelDlg::OnUninstall()
     const std::optional<int> index = FindSelectedEntry();
     if (!index)
         return;
-    CatalogueEntry& entry = catalogue_[*index];
+    CatalogueEntry& entry = lists_.catalogue[*index];
     const QString installDir = ProcessSettings().Get().installDir;
     entry.uninstallerPath =
         platform::IsSafeFileName(entry.title)
             ? platform::JoinPath(installDir, entry.title, QStringLiteral("unins000.exe"))
             : QString();
     if (entry.uninstallerPath.isEmpty() || !QFileInfo::exists(entry.uninstallerPath)) {
-        messageBox_(QStringLiteral("Uninstaller file missing"), QStringLiteral("Uninstall failed"));
+        services_.messageBox(QStringLiteral("Uninstaller file missing"),
+                             QStringLiteral("Uninstall failed"));
         return;
     }
     if (entry.status == u"Running") {
-        messageBox_(QStringLiteral("Please close the quibbit before uninstalling"),
-                    QStringLiteral("The quibbit is currently running"));
+        services_.messageBox(QStringLiteral("Please close the quibbit before uninstalling"),
+                             QStringLiteral("The quibbit is currently running"));
         return;
     }
-    uninstall_ = {entry.gameName, entry.site, entry.uninstallerPath};
     StartFileWorker({entry.uninstallerPath, {}, QString(), false},
                     u"Uninstall: ShellexecuteEx failed", u"Uninstall: ",
-                    [this] { timers_->Set(kUninstallWatchTimer, 1000); });
+                    [this, game = entry.gameName, site = entry.site, path = entry.uninstallerPath] {
+                        watches_.WatchUninstall(game, site, path);
+                    });
 }
 
 void CZendrelDlg::OnListDoubleClick()
 {
-    CBitmapBtn* launch = Button(1007);
+    CBitmapBtn* launch = Button(ControlId::kLaunchButton);
     if (launch->Caption() == u"Launch" && !launch->isHidden())
         OnLaunch();
 }
 
 void CZendrelDlg::OnListRightClick(const QPoint& globalPos)
 {
-    CBitmapBtn* launch = Button(1007);
-    CBitmapBtn* install = Button(1009);
+    CBitmapBtn* launch = Button(ControlId::kLaunchButton);
+    CBitmapBtn* install = Button(ControlId::kInstallButton);
     const bool installed = (launch->Caption() == u"Launch" && !launch->isHidden()) ||
                            (install->Caption() == u"Update" && !install->isHidden());
     if (!installed)
@@ -185,67 +208,8 @@ void CZendrelDlg::OnListRightClick(const QPoint& globalPos)
     raise();
     activateWindow();
     QMenu menu(this);
-    menu.setObjectName(QStringLiteral("171"));
+    menu.setObjectName(QString::number(ControlId::kListMenu));
     QAction* uninstall = menu.addAction(QStringLiteral("Uninstall"));
-    uninstall->setData(kUninstallCommand);
+    uninstall->setData(CommandId::kUninstallCommand);
     RunMenu(menu, globalPos, [this](int command) { OnCommand(command); });
-}
-
-void CZendrelDlg::OnRunWatchTimer()
-{
-    // One look at the desktop's windows serves every watched quibbit.
-    const operations::RunningWindows windows = operations::RunningWindows::Snapshot(windowLister_);
-    for (const operations::WatchGroup& group : runWatchList_.Groups()) {
-        const int index =
-            operations::ResolveEntryIndex(catalogue_, group.index, group.gameName, group.site);
-        if (index < 0)
-            continue;
-        const bool running = operations::IsWatchedQuibbitRunning(
-            windows, group.watchKey.toLocal8Bit(), group.site.toLocal8Bit());
-        CatalogueEntry& entry = catalogue_[index];
-        const bool shownRunning = entry.status == u"Running";
-        if (running == shownRunning)
-            continue;
-        entry.status = running ? QStringLiteral("Running") : entry.baseStatus;
-        for (CatalogueEntry& favorite : favorites_)
-            if (favorite.SameQuibbit(entry.gameName, entry.site))
-                favorite.status = entry.status;
-        model_.SetStatus(entry.gameName, entry.site, entry.status);
-        if (!running)
-            OnListSelectionChanged();
-    }
-}
-
-void CZendrelDlg::OnUninstallWatchTimer()
-{
-    // The uninstaller removes itself last: once it is gone the catalogue is
-    // read again a second later.
-    if (!uninstall_.uninstallerPath.isEmpty() && QFileInfo::exists(uninstall_.uninstallerPath))
-        return;
-    timers_->Kill(kUninstallWatchTimer);
-    timers_->Set(refresh::kRefreshTimer, 1000);
-}
-
-void CZendrelDlg::ShowMessageBox(const QString& text, const QString& caption)
-{
-    QMessageBox::warning(this, caption, text);
-}
-
-void CZendrelDlg::ShowPopup(QMenu& menu, const QPoint& globalPos)
-{
-    menu.exec(globalPos);
-}
-
-void CZendrelDlg::RunMenu(QMenu& menu, const QPoint& globalPos, const std::function<void(int)>& run)
-{
-    // A screen reader's "press" triggers the item without closing the menu
-    // or ending its loop: the trigger, not the loop's result, is the choice.
-    QAction* chosen = nullptr;
-    connect(&menu, &QMenu::triggered, &menu, [&chosen, &menu](QAction* action) {
-        chosen = action;
-        menu.close();
-    });
-    popup_(menu, globalPos);
-    if (chosen)
-        run(chosen->data().toInt());
 }

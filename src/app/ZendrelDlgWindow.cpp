@@ -4,7 +4,8 @@
 #include "app/NewsTicker.h"
 #include "app/SoundPlayer.h"
 #include "catalogue/Config.h"
-#include "operations/InstallThread.h"
+#include "ids/ControlIds.h"
+#include "ids/TimerIds.h"
 #include "skin/DialogFont.h"
 
 #include <QContextMenuEvent>
@@ -15,22 +16,27 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
-#include <QSystemTrayIcon>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
+
+namespace {
+// The low four bits of a window command are the system's own.
+constexpr int kSystemCommandBits = 0xF;
+} // namespace
 
 void CZendrelDlg::OnSysCommand(int command)
 {
-    if (command == kMinimizeCommand && ProcessSettings().Get().minimizeToTray)
-        timers_->Set(kTrayHideTimer, 100);
-    else if ((command & ~0xF) == kAboutCommand)
+    if (command == CommandId::kMinimizeCommand && ProcessSettings().Get().minimizeToTray)
+        tray_.MinimizeToTray();
+    else if ((command & ~kSystemCommandBits) == CommandId::kAboutCommand)
         ShowAboutBox();
 }
 
 void CZendrelDlg::ShowAboutBox()
 {
     QDialog about(this);
-    about.setObjectName(QStringLiteral("100"));
+    about.setObjectName(QString::number(ControlId::kAboutBox));
     about.setWindowTitle(QStringLiteral("About Zendrel"));
     about.setFont(DialogFont());
     auto* icon = new QLabel(&about);
@@ -57,8 +63,19 @@ void CZendrelDlg::contextMenuEvent(QContextMenuEvent* event)
         return;
     }
     QMenu menu(this);
-    menu.addAction(QStringLiteral("&About Zendrel..."))->setData(kAboutCommand);
+    menu.addAction(QStringLiteral("&About Zendrel..."))->setData(CommandId::kAboutCommand);
     RunMenu(menu, event->globalPos(), [this](int command) { OnSysCommand(command); });
+}
+
+void CZendrelDlg::changeEvent(QEvent* event)
+{
+    // X11 has no minimise command for the program: the state change is it.
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if (isMinimized() && !change->oldState().testFlag(Qt::WindowMinimized))
+            OnSysCommand(CommandId::kMinimizeCommand);
+    }
+    CSkinDialog::changeEvent(event);
 }
 
 void CZendrelDlg::paintEvent(QPaintEvent*)
@@ -122,47 +139,13 @@ void CZendrelDlg::SetTopmost(bool on)
         raise();
 }
 
-void CZendrelDlg::OnTimer(int id)
+void CZendrelDlg::OnTopmostOffTimer()
 {
-    switch (id) {
-    case operations::kDownloadAnimTimer:
-        AnimateInstallCaption(downloadAnimation_);
-        break;
-    case operations::kInstallAnimTimer:
-        AnimateInstallCaption(installAnimation_);
-        OnListSelectionChanged();
-        break;
-    case operations::kInstallTimeoutTimer:
-        OnInstallTimeout();
-        break;
-    case operations::kInstallFailTimer:
-        OnInstallFailed();
-        break;
-    case refresh::kRefreshTimer:
-        OnRefreshTimer();
-        break;
-    case kRunWatchTimer:
-        OnRunWatchTimer();
-        break;
-    case kUpdateAllTimer:
-        OnUpdateAllTimer();
-        break;
-    case kUninstallWatchTimer:
-        OnUninstallWatchTimer();
-        break;
-    case kTrayHideTimer:
-        OnTrayHideTimer();
-        break;
-    case kTopmostOffTimer:
-        timers_->Kill(kTopmostOffTimer);
-        SetTopmost(false);
-        raise();
-        activateWindow();
-        setFocus();
-        break;
-    default:
-        break;
-    }
+    timers_->Kill(TimerId::kTopmostOffTimer);
+    SetTopmost(false);
+    raise();
+    activateWindow();
+    setFocus();
 }
 
 void CZendrelDlg::PlayStartSound()
@@ -179,31 +162,6 @@ void CZendrelDlg::PlayStartSound()
 QUrl CZendrelDlg::StartSound() const
 {
     return sound_ ? sound_->property("source").toUrl() : QUrl();
-}
-
-void CZendrelDlg::done(int result)
-{
-    OnDestroy();
-    CSkinDialog::done(result);
-}
-
-void CZendrelDlg::OnDestroy()
-{
-    if (destroyed_)
-        return;
-    destroyed_ = true;
-    // Workers still running find the window gone and stop reaching it.
-    requests_->Detach();
-    for (int id : {operations::kDownloadAnimTimer, operations::kInstallAnimTimer, kTrayHideTimer,
-                   kRunWatchTimer, operations::kInstallTimeoutTimer, operations::kInstallFailTimer,
-                   refresh::kRefreshTimer, kUpdateAllTimer, kUninstallWatchTimer, kTopmostOffTimer})
-        timers_->Kill(id);
-    // Whether or not it is shown.
-    if (trayIcon_)
-        trayIcon_->hide();
-    // A favourites file that could not be read is not replaced by nothing.
-    if (favoritesKnown_)
-        SaveFavoritesFile();
 }
 
 void CZendrelDlg::StartTicker()

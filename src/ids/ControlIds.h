@@ -2,8 +2,10 @@
 
 // The ids of Zendrel's windows, controls and menu commands. A control's id
 // is also its objectName, so tests and the accessibility tree find it by the
-// same number the window's layout and skin tables use.
-enum ControlId : int {
+// same number the window's layout and skin tables use. Each set is a
+// namespace of plain ints: written ControlId::kList, never bare.
+namespace ControlId {
+enum : int {
     // Buttons every dialog has; the main window keeps them hidden.
     kOkButton = 1,
     kCancelButton = 2,
@@ -54,9 +56,11 @@ enum ControlId : int {
     kUpdaterProgressBar = 1005,
     kUpdaterDownloadText = 1006,
 };
+} // namespace ControlId
 
 // Commands of the main window's menus, carried by their items.
-enum CommandId : int {
+namespace CommandId {
+enum : int {
     kAboutCommand = 16, // the window face's menu
     kTrayOpenCommand = 32771,
     kTrayExitCommand = 32772,
@@ -65,11 +69,14 @@ enum CommandId : int {
     kLaunchCommand = 32775,
     kMinimizeCommand = 0xF020, // the window was minimised
 };
+} // namespace CommandId
 
 // The tray icon and the mouse messages it reports.
-enum TrayMessage : int {
+namespace TrayMessage {
+enum : int {
     kTrayIconId = 1,
     kTrayContextMenu = 123,
     kTrayDoubleClick = 515,
     kTrayRightButtonDown = 516,
 };
+} // namespace TrayMessage

@@ -2,7 +2,8 @@
 
 // The main window's timers. Each id is also its key in ZENDREL_PERIODS,
 // which shortens the period for tests and demos.
-enum TimerId : int {
+namespace TimerId {
+enum : int {
     kDownloadAnimTimer = 103,   // the install run, when its download starts: "Downloading" dots
     kInstallAnimTimer = 104,    // the install run, once the installer started: watches its end
     kTrayHideTimer = 105,       // minimising with "Minimize to tray" on: hides the window
@@ -14,3 +15,4 @@ enum TimerId : int {
     kTopmostOffTimer = 112,     // the start, without "Always on top": ends the first second on top
     kUninstallWatchTimer = 172, // an uninstaller started: waits for it to remove itself
 };
+} // namespace TimerId

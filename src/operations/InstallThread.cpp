@@ -50,7 +50,7 @@ namespace {
 void Failed(InstallPort& port, const char16_t* text)
 {
     port.SetInfoText(QString::fromUtf16(text));
-    port.SetTimer(kInstallFailTimer, 1000);
+    port.Failed();
 }
 
 // A Windows installer needs Wine and Zendrel's prefix, made here the first
@@ -70,14 +70,13 @@ bool PrepareWine(const platform::ExecutableInfo& installer, InstallPort& port,
     }
     port.SetInfoText(StartFailureText(u"Install: ", error)
                          .value_or(QString::fromUtf16(installtext::kStartFailed)));
-    port.SetTimer(kInstallFailTimer, 1000);
+    port.Failed();
     return false;
 }
 
 void StartInstaller(const InstallJob& job, InstallPort& port, const InstallServices& services)
 {
-    port.KillTimer(kDownloadAnimTimer);
-    port.KillTimer(kInstallFailTimer);
+    port.DownloadEnded();
     if (job.runInstaller) {
         QStringList arguments = job.installerArguments;
         const platform::ExecutableInfo installer = services.examine(job.localFile);
@@ -97,8 +96,7 @@ void StartInstaller(const InstallJob& job, InstallPort& port, const InstallServi
                 port.SetInfoText(*text);
         }
     }
-    port.SetTimer(kInstallAnimTimer, job.updatingInstalled ? 1000 : 500);
-    port.SetTimer(kInstallTimeoutTimer, 30000);
+    port.InstallerStepDone();
 }
 
 // The list's checksum, when it gives one, decides whether the download is
@@ -114,11 +112,10 @@ bool MatchesListedChecksum(const InstallJob& job)
 void TransferStopped(const DownloadStatus& status, InstallPort& port,
                      const InstallServices& services)
 {
-    port.KillTimer(kDownloadAnimTimer);
-    port.KillTimer(kInstallFailTimer);
+    port.DownloadEnded();
     if (!services.control->stopRequested.load())
         port.SetInfoText(TransferStoppedText(status.statusWord, status.progress != 0));
-    port.SetTimer(kInstallFailTimer, 1000);
+    port.Failed();
 }
 
 } // namespace
@@ -127,7 +124,7 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
 {
     DownloadStatus status([&port](const QString& text) { port.SetProgressText(text); },
                           *services.clock, *services.control);
-    port.SetTimer(kDownloadAnimTimer, 500);
+    port.DownloadStarted();
     const long result =
         platform::DownloadToFile(job.setupUrl, job.localFile, &status, InstallerDownloadOptions());
     services.control->SetProgressPrefix(QString());
@@ -151,7 +148,7 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
         } else if (!MatchesListedChecksum(job)) {
             // Never left where it could be run later.
             QFile::remove(job.localFile);
-            port.KillTimer(kDownloadAnimTimer);
+            port.DownloadEnded();
             Failed(port, installtext::kChecksumMismatch);
         } else {
             StartInstaller(job, port, services);
@@ -163,10 +160,10 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
     case platform::kEFail:
         // Nothing else tells the user the installer could not be kept.
         port.SetInfoText(QString::fromUtf16(installtext::kNotSaved));
-        port.SetTimer(kInstallFailTimer, 1000);
+        port.Failed();
         return 1;
     default:
-        port.SetTimer(kInstallFailTimer, 1000);
+        port.Failed();
         return 1;
     }
 }

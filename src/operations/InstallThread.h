@@ -11,12 +11,6 @@
 
 namespace operations {
 
-// Timer ids the install arms and kills.
-inline constexpr int kDownloadAnimTimer = 103;
-inline constexpr int kInstallAnimTimer = 104;
-inline constexpr int kInstallTimeoutTimer = 108;
-inline constexpr int kInstallFailTimer = 109;
-
 // One install, as the window hands it to the worker.
 struct InstallJob {
     QString setupUrl;
@@ -30,7 +24,8 @@ struct InstallJob {
 };
 
 // The window as the install worker may use it; every call runs on the
-// window's thread and has taken effect when it returns.
+// window's thread and has taken effect when it returns. The worker reports
+// what happened; the window decides what follows (its timers, its buttons).
 class InstallPort {
 public:
     virtual ~InstallPort() = default;
@@ -41,8 +36,15 @@ public:
     virtual QString InfoText() = 0;
     // Sets the Install button's caption and the pictures that go with it.
     virtual void SetInstallCaption(const QString& caption) = 0;
-    virtual void SetTimer(int id, int defaultMs) = 0;
-    virtual void KillTimer(int id) = 0;
+    // The installer's download began.
+    virtual void DownloadStarted() = 0;
+    // The download is over, whatever its outcome.
+    virtual void DownloadEnded() = 0;
+    // The installer was started, or did not need to be, or failed to start
+    // (the box says so): from here on the window watches for the quibbit.
+    virtual void InstallerStepDone() = 0;
+    // The install cannot go on; the box says why.
+    virtual void Failed() = 0;
 };
 
 // What the install relies on besides the window; tests replace parts.

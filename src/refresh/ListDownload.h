@@ -11,7 +11,7 @@
 
 namespace refresh {
 
-inline constexpr int kRefreshTimer = 110;
+// How often the window refreshes the list.
 inline constexpr int kRefreshPeriodMs = 4 * 60 * 60 * 1000;
 
 // One refresh as the window hands it to the worker: where the list comes

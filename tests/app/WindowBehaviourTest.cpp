@@ -39,7 +39,7 @@ TEST_F(BehaviourTest, TopmostForTheFirstPeriodUnlessAlwaysOnTop)
             EXPECT_TRUE(window.Topmost());
         } else {
             EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Topmost(); }, 5000));
-            EXPECT_FALSE(window.Timers().IsArmed(kTopmostOffTimer));
+            EXPECT_FALSE(window.Timers().IsArmed(TimerId::kTopmostOffTimer));
         }
         EXPECT_TRUE(window.isVisible()) << "toggling never hides the window";
         EXPECT_EQ(window.winId(), id) << "nor re-creates it";

@@ -27,17 +27,26 @@ const QByteArray kIni = "[SOUND]\r\nPlaySoundOnStart:=0\r\nSoundFile:=Zendrel.wa
 
 class CommandsTest : public WindowTest {
 protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        Services().soundFilePicker = [this](QWidget*) { return soundPick_; };
+        Services().settingsFolderPicker = [this](QWidget*) { return folderPick_; };
+        // Steps given to RunSettings stand for the user; without, the dialog runs.
+        Services().settingsRunner = [this](ProgramOptions& dialog) {
+            if (!settingsSteps_)
+                return dialog.exec();
+            settingsSteps_(dialog);
+            return dialog.result();
+        };
+    }
     QByteArray Ini() { return testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini"))); }
     // Runs the settings dialog through the settings button with `steps`.
     void RunSettings(const std::function<void(ProgramOptions&)>& steps)
     {
-        Window().SetSettingsPickers(
-            {[this](QWidget*) { return soundPick_; }, [this](QWidget*) { return folderPick_; }});
-        Window().SetSettingsRunner([&](ProgramOptions& dialog) {
-            steps(dialog);
-            return dialog.result();
-        });
+        settingsSteps_ = steps;
         Click(1017);
+        settingsSteps_ = nullptr;
     }
     // The quibbits the Installed tab lists: only a scan finds them there.
     QStringList InstalledGames()
@@ -48,6 +57,7 @@ protected:
 
     QString soundPick_;
     QString folderPick_;
+    std::function<void(ProgramOptions&)> settingsSteps_;
     QStringList opened_;
 };
 
@@ -144,16 +154,15 @@ TEST_F(CommandsTest, ACancelledPickerChangesNothing)
 TEST_F(CommandsTest, MyAccountOpensTheStoreAndConfirmsWithoutWriting)
 {
     WriteSettings(kIni);
-    Open(kCatalogue);
-    Window().SetOpener([&](const QString& target) {
+    Services().opener = [&](const QString& target) {
         opened_ << target;
         return 0;
-    });
+    };
+    Open(kCatalogue);
     const QByteArray before = Ini();
     soundPick_ = QStringLiteral("/tmp/other.wav");
     int result = -1;
-    Window().SetSettingsPickers({[this](QWidget*) { return soundPick_; }, {}});
-    Window().SetSettingsRunner([&](ProgramOptions& dialog) {
+    RunSettings([&](ProgramOptions& dialog) {
         dialog.OnChangeSound();
         // A click on the painted link.
         const QPoint link = dialog.LinkRect().center();
@@ -163,9 +172,7 @@ TEST_F(CommandsTest, MyAccountOpensTheStoreAndConfirmsWithoutWriting)
         EXPECT_EQ(dialog.cursor().shape(), Qt::PointingHandCursor);
         QTest::mouseClick(&dialog, Qt::LeftButton, {}, link);
         result = dialog.result();
-        return result;
     });
-    Click(1017);
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(opened_, QStringList{QStringLiteral("http://127.0.0.1:9/account")});
     EXPECT_EQ(Ini(), before);
@@ -173,12 +180,12 @@ TEST_F(CommandsTest, MyAccountOpensTheStoreAndConfirmsWithoutWriting)
 
 TEST_F(CommandsTest, HelpAndAccountClearTheSearchThenOpenTheirPages)
 {
-    Open(kCatalogue);
-    const QString placeholder = SearchBoxText();
-    Window().SetOpener([&](const QString& target) {
+    Services().opener = [&](const QString& target) {
         opened_ << target + QLatin1Char(' ') + QString::number(Games().size());
         return 2; // not reported
-    });
+    };
+    Open(kCatalogue);
+    const QString placeholder = SearchBoxText();
     for (int button : {1025, 1036}) {
         TypeSearch(QStringLiteral("zoo"));
         ASSERT_EQ(Games().size(), 1);
@@ -193,18 +200,20 @@ TEST_F(CommandsTest, WithoutATrayMinimisingKeepsTheWindowAndSaysSoOnce)
 {
     WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
     Open(kCatalogue);
-    Window().OnSysCommand(kMinimizeCommand);
+    Window().OnSysCommand(CommandId::kMinimizeCommand);
     ASSERT_TRUE(QTest::qWaitFor([&] { return InfoText().contains(QStringLiteral("tray")); }, 3000));
     EXPECT_TRUE(Window().isVisible()) << "never hidden where no icon can bring it back";
     EXPECT_FALSE(Window().TrayIconShown());
     Window().SetInfoText(QStringLiteral("other"));
-    Window().OnSysCommand(kMinimizeCommand);
+    Window().OnSysCommand(CommandId::kMinimizeCommand);
     QTest::qWait(300);
     EXPECT_EQ(InfoText(), QStringLiteral("other")) << "said once";
 }
 
 TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
 {
+    int exitCode = -1;
+    Services().processExit = [&](int code) { exitCode = code; };
     Open(kCatalogue);
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
     Click(1016); // fav +
@@ -217,19 +226,17 @@ TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
             EXPECT_TRUE(PressAccessibly(menu, choice));
         });
     };
-    int exitCode = -1;
-    Window().SetProcessExit([&](int code) { exitCode = code; });
     Window().hide();
     choose(QStringLiteral("Open Zendrel"));
-    Window().OnTrayNotify(kTrayIconId, kTrayRightButtonDown);
+    Window().OnTrayNotify(TrayMessage::kTrayIconId, TrayMessage::kTrayRightButtonDown);
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Open Zendrel"), QStringLiteral("Exit")}));
     EXPECT_TRUE(Window().isVisible());
     offered.clear();
-    Window().OnTrayNotify(2, kTrayContextMenu);
+    Window().OnTrayNotify(2, TrayMessage::kTrayContextMenu);
     EXPECT_TRUE(offered.isEmpty()) << "another icon's message is not ours";
     EXPECT_EQ(exitCode, -1);
     choose(QStringLiteral("Exit"));
-    Window().OnTrayNotify(kTrayIconId, kTrayContextMenu);
+    Window().OnTrayNotify(TrayMessage::kTrayIconId, TrayMessage::kTrayContextMenu);
     EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(
         testsupport::ReadFile(ProgramFile(QStringLiteral("gnamesfav.txt"))).contains("Chess"));

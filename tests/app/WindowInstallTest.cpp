@@ -232,9 +232,8 @@ TEST_F(InstallTest, InstallFolderTheInstallerCannotWriteEndsByTimeOut)
     UseServer(server.BaseUrl());
     // The install folder belongs to root (0755); the installer runs as nobody.
     QDir().mkpath(InstallDir());
-    CZendrelDlg& window = OpenRefreshed();
     int started = 0;
-    window.SetInstallerStarter([&](const platform::StartRequest& request) {
+    Services().installerStarter = [&](const platform::StartRequest& request) {
         ++started;
         QFile::setPermissions(request.program, QFile::permissions(request.program) |
                                                    QFileDevice::ExeOwner | QFileDevice::ExeGroup |
@@ -244,7 +243,8 @@ TEST_F(InstallTest, InstallFolderTheInstallerCannotWriteEndsByTimeOut)
         asNobody.arguments =
             testsupport::AsNobody() + QStringList{request.program} + request.arguments;
         return platform::StartDetached(asNobody);
-    });
+    };
+    OpenRefreshed();
     const CatalogueEntry hearts = DemoEntry(QStringLiteral("Hearts"));
     ASSERT_TRUE(SelectRow(hearts.gameName, hearts.site));
     Click(1009);
@@ -312,6 +312,8 @@ TEST_F(InstallTest, FindMyQuibbitsRescansTheChosenFolderUnlessCancelled)
     testsupport::ServerProcess server(kSite);
     ASSERT_TRUE(server.IsRunning());
     UseServer(server.BaseUrl());
+    QString picked; // what the folder picker answers
+    Services().folderPicker = [&] { return picked; };
     CZendrelDlg& window = OpenRefreshed();
     const CatalogueEntry sudoku = DemoEntry(QStringLiteral("Sudoku"));
     const QString old = Home() + QStringLiteral("/Old quibbits");
@@ -319,13 +321,13 @@ TEST_F(InstallTest, FindMyQuibbitsRescansTheChosenFolderUnlessCancelled)
     const QByteArray settingsBefore =
         testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini")));
 
-    window.SetFolderPicker([] { return QString(); });
+    picked.clear();
     window.FindMyQuibbits();
     EXPECT_EQ(testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini"))), settingsBefore);
     Click(1033);
     EXPECT_FALSE(Games().contains(sudoku.gameName));
 
-    window.SetFolderPicker([&] { return old; });
+    picked = old;
     window.FindMyQuibbits();
     EXPECT_TRUE(testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini")))
                     .contains("PrevInstallDir:=" + old.toUtf8()));
@@ -357,7 +359,7 @@ TEST_F(InstallTest, OperationsSayWhenNoWorkerCanBeStarted)
     EXPECT_TRUE(ControlsEnabled());
     Click(1033);
     ASSERT_TRUE(SelectRow(sudoku.gameName));
-    window.OnCommand(kOpenLocationCommand);
+    window.OnCommand(CommandId::kOpenLocationCommand);
     EXPECT_EQ(InfoText(), QStringLiteral("Failed to create launch thread"));
     operations::SetWorkerStartFailureForTesting(false);
     EXPECT_EQ(server.Hits(QStringLiteral("/download/") + bingo.setupName + QStringLiteral(".exe")),
@@ -387,12 +389,12 @@ TEST_F(InstallTest, AnEmptyOrRelativeInstallFolderIsRefusedBeforeAnyDownload)
         SCOPED_TRACE(c.folder.toStdString());
         WriteSettings("[SOUND]\r\nPlaySoundOnStart:=0\r\n[GENERAL]\r\nInstallDir:=" + c.folder +
                       "\r\n");
-        CZendrelDlg& window = OpenRefreshed();
         int started = 0;
-        window.SetInstallerStarter([&](const platform::StartRequest&) {
+        Services().installerStarter = [&](const platform::StartRequest&) {
             ++started;
             return platform::StartResult{};
-        });
+        };
+        OpenRefreshed();
         ASSERT_TRUE(SelectRow(hearts.gameName, hearts.site));
         Click(1009);
         EXPECT_EQ(InfoText(), QString::fromLatin1(c.text));

@@ -3,6 +3,7 @@
 // uninstallers, and the quibbits' windows on the X server of $DISPLAY.
 #include "DemoServerWindowTest.h"
 #include "catalogue/FileCrc32.h"
+#include "platform/Opener.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,12 +30,14 @@ protected:
     CZendrelDlg& OpenOnServer(const testsupport::ServerProcess& server)
     {
         UseServer(server.BaseUrl());
-        CZendrelDlg& window = OpenRefreshed();
-        window.SetQuibbitStarter(started_.Starter());
-        window.SetMessageBoxHandler([this](const QString& text, const QString& caption) {
+        Services().quibbitStarter = [this](const platform::StartRequest& request) {
+            return starter_ ? starter_(request) : started_.Starter()(request);
+        };
+        Services().messageBox = [this](const QString& text, const QString& caption) {
             boxes_ << caption + QStringLiteral(": ") + text;
-        });
-        return window;
+        };
+        Services().opener = [this](const QString& target) { return opener_(target); };
+        return OpenRefreshed();
     }
     // The window on the demo server with `game` installed through it and,
     // when asked, made outdated and found so by a rescan.
@@ -92,6 +95,11 @@ protected:
     std::optional<testsupport::ServerProcess> server_;
     StartedPrograms started_;
     QStringList boxes_;
+    // A test's own starter and opener, in place of the recorder and the desktop's.
+    WindowServices::Starter starter_;
+    std::function<int(const QString&)> opener_ = [](const QString& target) {
+        return platform::XdgOpener().Open(target);
+    };
 };
 
 // Three quibbits whose windows are found three ways: the plain watch key,
@@ -119,7 +127,7 @@ TEST_F(QuibbitTest, LaunchShowsRunningWhileTheQuibbitsWindowIsOpen)
         EXPECT_EQ(Window().Favorites().last().status, QStringLiteral("Running"));
 
         const qsizetype groups = Window().RunWatches().Groups().size();
-        Window().OnCommand(kLaunchCommand); // a second launch adds no watch
+        Window().OnCommand(CommandId::kLaunchCommand); // a second launch adds no watch
         EXPECT_EQ(Window().RunWatches().Groups().size(), groups);
         ASSERT_TRUE(WaitFor([&] { return Started() == 2; }));
 
@@ -137,10 +145,10 @@ TEST_F(QuibbitTest, LaunchFailureShowsItsStartText)
     const CatalogueEntry checkers = OpenWithInstalled("Checkers");
     ASSERT_FALSE(HasFailure());
     std::atomic<int> attempts{0};
-    Window().SetQuibbitStarter([&](const platform::StartRequest& request) {
+    starter_ = [&](const platform::StartRequest& request) {
         ++attempts; // the worker has ended before the failure text is shown
         return platform::StartDetached(request);
-    });
+    };
     // The executable vanished after the selection found it. A double click
     // on the row launches while the button offers Launch.
     ASSERT_TRUE(QFile::remove(Current(checkers)->installedPath));
@@ -167,7 +175,7 @@ TEST_F(QuibbitTest, UninstallWaitsForTheQuibbitThenRefreshesTheCatalogue)
 
     window.ChangeEntry(checkers.gameName, checkers.site,
                        [](CatalogueEntry& e) { e.status = QStringLiteral("Running"); });
-    window.OnCommand(kUninstallCommand);
+    window.OnCommand(CommandId::kUninstallCommand);
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("The quibbit is currently running: Please close "
                                                  "the quibbit before uninstalling")});
     EXPECT_FALSE(window.Timers().IsArmed(172));
@@ -175,7 +183,7 @@ TEST_F(QuibbitTest, UninstallWaitsForTheQuibbitThenRefreshesTheCatalogue)
     window.ChangeEntry(checkers.gameName, checkers.site,
                        [](CatalogueEntry& e) { e.status = e.baseStatus; });
     ASSERT_TRUE(SelectRow(checkers.gameName, checkers.site));
-    window.OnCommand(kUninstallCommand);
+    window.OnCommand(CommandId::kUninstallCommand);
     EXPECT_EQ(boxes_.size(), 1);
     const QString folder = InstallDir() + u'/' + checkers.title;
     EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(folder); }, 10000));
@@ -195,21 +203,21 @@ TEST_F(QuibbitTest, OpenLocationAndUninstallNeedTheirFilesUnderTheInstallFolder)
     ASSERT_TRUE(server.IsRunning());
     CZendrelDlg& window = OpenOnServer(server);
     QStringList opened;
-    window.SetOpener([&](const QString& folder) {
+    opener_ = [&](const QString& folder) {
         opened << folder;
         return 0;
-    });
+    };
     Click(1033);
     ASSERT_TRUE(SelectRow(sudoku.gameName));
-    window.OnCommand(kOpenLocationCommand);
-    window.OnCommand(kUninstallCommand);
+    window.OnCommand(CommandId::kOpenLocationCommand);
+    window.OnCommand(CommandId::kUninstallCommand);
     EXPECT_EQ(boxes_,
               (QStringList{QStringLiteral("Open location failed: Cannot locate quibbit file"),
                            QStringLiteral("Uninstall failed: Uninstaller file missing")}));
 
     const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
     ASSERT_TRUE(InstallThroughWindow(checkers));
-    window.OnCommand(kOpenLocationCommand);
+    window.OnCommand(CommandId::kOpenLocationCommand);
     EXPECT_TRUE(WaitFor([&] { return !opened.isEmpty(); }, 5000));
     EXPECT_EQ(opened, QStringList{InstallDir() + u'/' + checkers.title});
     EXPECT_EQ(boxes_.size(), 2);
@@ -322,7 +330,7 @@ TEST_F(QuibbitTest, StopDuringAnUpdateDownloadRestoresTheWindowWithoutAFailureTe
     ASSERT_TRUE(
         server.SetFault(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe"),
                         QStringLiteral("stall:1000")));
-    for (const int stopper : {1039, kLaunchCommand}) {
+    for (const int stopper : {1039, int{CommandId::kLaunchCommand}}) {
         SCOPED_TRACE(stopper);
         Click(1033);
         window.OnUpdateAll();
@@ -332,7 +340,7 @@ TEST_F(QuibbitTest, StopDuringAnUpdateDownloadRestoresTheWindowWithoutAFailureTe
         if (stopper == 1039)
             Click(1039);
         else
-            window.OnCommand(kLaunchCommand);
+            window.OnCommand(CommandId::kLaunchCommand);
         EXPECT_EQ(InfoText(), QString());
         EXPECT_FALSE(window.UpdateAllRunning());
         EXPECT_FALSE(Shown(1039));

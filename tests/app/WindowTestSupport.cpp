@@ -61,7 +61,7 @@ bool PressAccessibly(QWidget* widget, const QString& name)
     return false;
 }
 
-CZendrelDlg::Starter StartedPrograms::Starter()
+WindowServices::Starter StartedPrograms::Starter()
 {
     return [this](const platform::StartRequest& request) {
         const platform::StartResult result = platform::StartDetached(request);
@@ -148,7 +148,7 @@ CZendrelDlg& WindowTest::Open(const QByteArray& list)
 {
     if (!list.isNull())
         program_.Write(QStringLiteral("gnames.txt"), list);
-    window_ = std::make_unique<CZendrelDlg>();
+    window_ = std::make_unique<CZendrelDlg>(services_);
     window_->OnInitDialog();
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 #include "app/CZendrelDlg.h"
+#include "ids/ControlIds.h"
+#include "ids/TimerIds.h"
 
 #include <QByteArray>
 #include <QMenu>
@@ -34,7 +36,7 @@ bool PressAccessibly(QWidget* widget, const QString& name);
 // test can end the quibbits it launched. The launch worker calls it.
 class StartedPrograms {
 public:
-    CZendrelDlg::Starter Starter();
+    WindowServices::Starter Starter();
     qsizetype Count();
     // Ends the last program started; false when none is left.
     bool EndLast();
@@ -55,6 +57,8 @@ protected:
     // Writes "gnames.txt" (unless `list` is null) and opens the window on it.
     CZendrelDlg& Open(const QByteArray& list);
     CZendrelDlg& Window() { return *window_; }
+    // What the next window opened is given in place of the desktop.
+    WindowServices& Services() { return services_; }
     void Close();
 
     void WriteSettings(const QByteArray& ini);
@@ -87,6 +91,7 @@ private:
     testsupport::TempFolder program_;
     testsupport::TempFolder home_;
     QByteArray savedHome_;
+    WindowServices services_;
     std::unique_ptr<CZendrelDlg> window_;
 };
 

@@ -78,9 +78,9 @@ protected:
         server_.emplace(site_.Path());
         EXPECT_TRUE(server_->IsRunning());
         UseServer(server_->BaseUrl());
+        Services().quibbitStarter = started_.Starter();
         CZendrelDlg& window = OpenRefreshed();
         window.activateWindow();
-        window.SetQuibbitStarter(started_.Starter());
         return window;
     }
     CatalogueEntry Entry(const QString& game)

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// Records what the install worker asks of the window, from any thread.
+// Records what the install worker tells the window, from any thread.
 class RecordingPort final : public operations::InstallPort {
 public:
     void SetInfoText(const QString& text) override
@@ -24,16 +24,21 @@ public:
         QMutexLocker lock(&mutex);
         captions << caption;
     }
-    void SetTimer(int id, int ms) override
+    void DownloadStarted() override { Record(kDownloadStarted); }
+    void DownloadEnded() override { Record(kDownloadEnded); }
+    void InstallerStepDone() override { Record(kInstallerStepDone); }
+    void Failed() override { Record(kFailed); }
+
+    static constexpr char16_t kDownloadStarted[] = u"download started";
+    static constexpr char16_t kDownloadEnded[] = u"download ended";
+    static constexpr char16_t kInstallerStepDone[] = u"installer step done";
+    static constexpr char16_t kFailed[] = u"failed";
+    void Record(const char16_t* event)
     {
         QMutexLocker lock(&mutex);
-        events << QStringLiteral("set %1 %2").arg(id).arg(ms);
+        events << QString::fromUtf16(event);
     }
-    void KillTimer(int id) override
-    {
-        QMutexLocker lock(&mutex);
-        events << QStringLiteral("kill %1").arg(id);
-    }
+
     QMutex mutex;
     QString info;
     QStringList captions;

@@ -45,8 +45,7 @@ TEST(WineInstallTest, AWindowsInstallerRunsThroughWineWithItsFolderInWindowsForm
     EXPECT_EQ(operations::InstallThread(job, port), 1);
     EXPECT_TRUE(port.info.endsWith(QStringLiteral("\r\nInstalling..."))) << port.info.toStdString();
     ASSERT_FALSE(port.events.isEmpty());
-    EXPECT_TRUE(port.events.last().startsWith(
-        QStringLiteral("set %1 ").arg(operations::kInstallTimeoutTimer)))
+    EXPECT_EQ(port.events.last(), QString::fromUtf16(RecordingPort::kInstallerStepDone))
         << port.events.join(u',').toStdString();
 
     const QString written = home.File(QStringLiteral("argdump.txt"));

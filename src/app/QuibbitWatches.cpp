@@ -1,0 +1,74 @@
+#include "app/QuibbitWatches.h"
+
+#include "app/MainFace.h"
+#include "ids/TimerIds.h"
+#include "operations/QuibbitWindowTables.h"
+#include "operations/RunningDetection.h"
+
+#include <QFileInfo>
+
+namespace {
+constexpr int kRunWatchMs = 500;
+constexpr int kUninstallWatchMs = 1000;
+} // namespace
+
+QuibbitWatches::QuibbitWatches(MainFace& face, platform::TimerTable& timers, QuibbitLists& lists,
+                               MainListModel& model, std::function<void()> uninstallEnded)
+    : face_(face)
+    , timers_(timers)
+    , lists_(lists)
+    , model_(model)
+    , uninstallEnded_(std::move(uninstallEnded))
+{
+}
+
+void QuibbitWatches::WatchLaunch(const operations::WatchGroup& group)
+{
+    if (runWatches_.Add(group))
+        timers_.Set(TimerId::kRunWatchTimer, kRunWatchMs);
+}
+
+void QuibbitWatches::WatchUninstall(const QString& gameName, const QString& site,
+                                    const QString& uninstallerPath)
+{
+    uninstall_ = {gameName, site, uninstallerPath};
+    timers_.Set(TimerId::kUninstallWatchTimer, kUninstallWatchMs);
+}
+
+void QuibbitWatches::OnRunWatchTimer()
+{
+    // One look at the desktop's windows serves every watched quibbit.
+    const operations::RunningWindows windows = operations::RunningWindows::Snapshot(windowLister_);
+    for (const operations::WatchGroup& group : runWatches_.Groups()) {
+        const int index = operations::ResolveEntryIndex(lists_.catalogue, group.index,
+                                                        group.gameName, group.site);
+        if (index < 0)
+            continue;
+        const bool running = operations::IsWatchedQuibbitRunning(
+            windows, group.watchKey.toLocal8Bit(), group.site.toLocal8Bit());
+        CatalogueEntry& entry = lists_.catalogue[index];
+        if (running != (entry.status == u"Running"))
+            ShowRunning(entry, running);
+    }
+}
+
+void QuibbitWatches::ShowRunning(CatalogueEntry& entry, bool running)
+{
+    entry.status = running ? QStringLiteral("Running") : entry.baseStatus;
+    for (CatalogueEntry& favorite : lists_.favorites)
+        if (favorite.SameQuibbit(entry.gameName, entry.site))
+            favorite.status = entry.status;
+    model_.SetStatus(entry.gameName, entry.site, entry.status);
+    if (!running)
+        face_.OnListSelectionChanged();
+}
+
+void QuibbitWatches::OnUninstallWatchTimer()
+{
+    // The uninstaller removes itself last: once it is gone the catalogue is
+    // read again.
+    if (!uninstall_.uninstallerPath.isEmpty() && QFileInfo::exists(uninstall_.uninstallerPath))
+        return;
+    timers_.Kill(TimerId::kUninstallWatchTimer);
+    uninstallEnded_();
+}
