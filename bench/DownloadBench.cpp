@@ -41,12 +41,12 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     operations::DownloadStatus status;
-    const long result =
+    const platform::DownloadResult result =
         platform::DownloadToFile(url, target, &status, operations::InstallerDownloadOptions());
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::printf("{\"result\": %ld, \"seconds\": %.6f, \"bytes\": %lld, \"peak_kb_before\": %ld, "
+    std::printf("{\"result\": %d, \"seconds\": %.6f, \"bytes\": %lld, \"peak_kb_before\": %ld, "
                 "\"peak_kb_after\": %ld}\n",
-                result, seconds, static_cast<long long>(QFileInfo(target).size()), before,
-                PeakResidentKb());
-    return result == platform::kSOk ? 0 : 1;
+                static_cast<int>(result), seconds, static_cast<long long>(QFileInfo(target).size()),
+                before, PeakResidentKb());
+    return result == platform::DownloadResult::kOk ? 0 : 1;
 }

@@ -64,7 +64,8 @@ DownloadStatus::DownloadStatus(TextSink infoBox, const platform::Clock& clock,
 {
 }
 
-long DownloadStatus::OnProgress(std::uint32_t newProgress, std::uint32_t newProgressMax, int stage)
+platform::ProgressReply DownloadStatus::OnProgress(std::uint32_t newProgress,
+                                                   std::uint32_t newProgressMax, int stage)
 {
     progress = newProgress;
     progressMax = newProgressMax;
@@ -76,7 +77,7 @@ long DownloadStatus::OnProgress(std::uint32_t newProgress, std::uint32_t newProg
     statusWord = StatusWordOf(stage);
 
     if (platform::TicksBetween(lastDataTick, now) > stallLimitMs_ || control_.stopRequested.load())
-        return platform::kEAbort;
+        return platform::ProgressReply::kAbort;
 
     const double percent =
         progressMax == 0 ? 0.0
@@ -100,14 +101,14 @@ long DownloadStatus::OnProgress(std::uint32_t newProgress, std::uint32_t newProg
         if (infoBox_)
             infoBox_(progressText);
     }
-    return platform::kSOk;
+    return platform::ProgressReply::kContinue;
 }
 
-bool DownloadStatus::IsComplete(long result) const
+bool DownloadStatus::IsComplete(platform::DownloadResult result) const
 {
     const auto got = static_cast<std::int32_t>(progress);
     const auto expected = static_cast<std::int32_t>(progressMax);
-    return result == platform::kSOk && got == expected && got > 0;
+    return result == platform::DownloadResult::kOk && got == expected && got > 0;
 }
 
 } // namespace operations

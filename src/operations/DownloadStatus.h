@@ -43,10 +43,11 @@ public:
     DownloadStatus(TextSink infoBox, const platform::Clock& clock, const TransferControl& control,
                    std::uint32_t stallLimitMs);
 
-    long OnProgress(std::uint32_t progress, std::uint32_t progressMax, int stage) override;
+    platform::ProgressReply OnProgress(std::uint32_t progress, std::uint32_t progressMax,
+                                       int stage) override;
 
     // The download that returned `result` delivered the whole file.
-    bool IsComplete(long result) const;
+    bool IsComplete(platform::DownloadResult result) const;
 
     // The stall limit a default-constructed status uses.
     static std::uint32_t DefaultStallLimitMs();

@@ -125,24 +125,24 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
     DownloadStatus status([&port](const QString& text) { port.SetProgressText(text); },
                           *services.clock, *services.control);
     port.DownloadStarted();
-    const long result =
+    const platform::DownloadResult result =
         platform::DownloadToFile(job.setupUrl, job.localFile, &status, InstallerDownloadOptions());
     services.control->SetProgressPrefix(QString());
     switch (result) {
-    case platform::kInetEDownloadFailure:
+    case platform::DownloadResult::kConnectionFailed:
         Failed(port, services.encryptedPagesNotSaved() ? installtext::kBrowserSetting
                                                        : installtext::kFirewall);
         return 0;
-    case platform::kEOutOfMemory:
+    case platform::DownloadResult::kOutOfMemory:
         Failed(port, installtext::kOutOfMemory);
         return 0;
-    case platform::kEBodyTooLarge:
+    case platform::DownloadResult::kBodyTooLarge:
         Failed(port, installtext::kTooLarge);
         return 0;
-    case platform::kEDiskFull:
+    case platform::DownloadResult::kDiskFull:
         Failed(port, installtext::kDiskFull);
         return 0;
-    case platform::kSOk:
+    case platform::DownloadResult::kOk:
         if (!status.IsComplete(result)) {
             TransferStopped(status, port, services);
         } else if (!MatchesListedChecksum(job)) {
@@ -154,10 +154,10 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
             StartInstaller(job, port, services);
         }
         return 1;
-    case platform::kEAbort:
+    case platform::DownloadResult::kAborted:
         TransferStopped(status, port, services);
         return 1;
-    case platform::kEFail:
+    case platform::DownloadResult::kFailed:
         // Nothing else tells the user the installer could not be kept.
         port.SetInfoText(QString::fromUtf16(installtext::kNotSaved));
         port.Failed();

@@ -82,13 +82,13 @@ std::optional<ContentRange> ParseContentRange(const QByteArray& text)
     return range;
 }
 
-long ResultOfCode(CURLcode code)
+DownloadResult ResultOfCode(CURLcode code)
 {
     switch (code) {
     case CURLE_OK:
-        return kSOk;
+        return DownloadResult::kOk;
     case CURLE_OUT_OF_MEMORY:
-        return kEOutOfMemory;
+        return DownloadResult::kOutOfMemory;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
@@ -113,9 +113,9 @@ long ResultOfCode(CURLcode code)
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_USE_SSL_FAILED:
-        return kInetEDownloadFailure;
+        return DownloadResult::kConnectionFailed;
     default:
-        return kEFail;
+        return DownloadResult::kFailed;
     }
 }
 
@@ -149,8 +149,8 @@ public:
     // reported include the held bytes.
     void ContinueFrom(std::uint64_t held, const QByteArray& validator);
 
-    // The transfer's own outcome; a body that ended early counts as kSOk here.
-    long Run(const QString& url, const DownloadOptions& options);
+    // The transfer's own outcome; a body that ended early counts as kOk here.
+    DownloadResult Run(const QString& url, const DownloadOptions& options);
     // The last report of a complete transfer; false when the observer aborts.
     bool ReportEnd();
 
@@ -170,7 +170,7 @@ private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static int OnSocket(void* self, curl_socket_t, curlsocktype);
 
-    long Perform(CURL* easy);
+    DownloadResult Perform(CURL* easy);
     void NoteHeader(QByteArrayView line);
     bool AcceptResponse(long status, curl_off_t announced);
     bool AcceptPartialResponse(curl_off_t announced);
@@ -219,13 +219,13 @@ private:
     bool complete_ = false;
 };
 
-long Transfer::Run(const QString& url, const DownloadOptions& options)
+DownloadResult Transfer::Run(const QString& url, const DownloadOptions& options)
 {
     if (!CurlGlobalInit())
-        return kEFail;
+        return DownloadResult::kFailed;
     CURL* easy = curl_easy_init();
     if (!easy)
-        return kEOutOfMemory;
+        return DownloadResult::kOutOfMemory;
     easy_ = easy;
     curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
     const QByteArray range = QByteArray::number(static_cast<qulonglong>(held_)) + '-';
@@ -260,21 +260,21 @@ long Transfer::Run(const QString& url, const DownloadOptions& options)
     curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Transfer::OnSocket);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
 
-    const long result = Perform(easy);
+    const DownloadResult result = Perform(easy);
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
     easy_ = nullptr;
     return result;
 }
 
-long Transfer::Perform(CURL* easy)
+DownloadResult Transfer::Perform(CURL* easy)
 {
     CURLM* multi = curl_multi_init();
     if (!multi)
-        return kEOutOfMemory;
+        return DownloadResult::kOutOfMemory;
     if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
         curl_multi_cleanup(multi);
-        return kEFail;
+        return DownloadResult::kFailed;
     }
 
     Report();
@@ -314,24 +314,24 @@ long Transfer::Perform(CURL* easy)
         refused_ = refused_ || status == 416;
     }
     if (tooLarge_)
-        return limitIsSpace_ ? kEDiskFull : kEBodyTooLarge;
+        return limitIsSpace_ ? DownloadResult::kDiskFull : DownloadResult::kBodyTooLarge;
     if (refused_)
-        return kEFail;
+        return DownloadResult::kFailed;
     if (aborted_)
-        return kEAbort;
+        return DownloadResult::kAborted;
     if (outOfMemory_)
-        return kEOutOfMemory;
+        return DownloadResult::kOutOfMemory;
     if (writeError_ != 0)
-        return writeError_ == ENOMEM ? kEOutOfMemory : kEFail;
+        return writeError_ == ENOMEM ? DownloadResult::kOutOfMemory : DownloadResult::kFailed;
     if (multiFailed || !finished)
-        return kEFail;
+        return DownloadResult::kFailed;
     if (code == CURLE_OK) {
         complete_ = true;
-        return kSOk;
+        return DownloadResult::kOk;
     }
     // Data that stopped before its end is the caller's to judge from the counts.
     if (received_ > 0 && (code == CURLE_PARTIAL_FILE || code == CURLE_RECV_ERROR))
-        return kSOk;
+        return DownloadResult::kOk;
     return ResultOfCode(code);
 }
 
@@ -400,7 +400,8 @@ bool Transfer::AcceptPartialResponse(curl_off_t announced)
 bool Transfer::ReportEnd()
 {
     stage_ = kStageEndDownloadData;
-    if (observer_ && observer_->OnProgress(Clamp32(bytes_), Clamp32(bytes_), stage_) < 0)
+    if (observer_ &&
+        observer_->OnProgress(Clamp32(bytes_), Clamp32(bytes_), stage_) == ProgressReply::kAbort)
         aborted_ = true;
     return !aborted_;
 }
@@ -434,7 +435,7 @@ void Transfer::Notify()
     if (!observer_)
         return;
     const std::uint32_t max = total_ < 0 ? 0 : Clamp32(static_cast<std::uint64_t>(total_));
-    if (observer_->OnProgress(Clamp32(bytes_), max, stage_) < 0)
+    if (observer_->OnProgress(Clamp32(bytes_), max, stage_) == ProgressReply::kAbort)
         aborted_ = true;
 }
 
@@ -602,28 +603,28 @@ std::pair<std::uint64_t, bool> FileLimit(const DownloadOptions& options, const Q
 
 // Judges a complete body and, when asked to, replaces the target with it
 // while its file is still held; anything else leaves the body to be removed.
-long Conclude(Transfer& transfer, long result, int fd, const QByteArray& body,
-              const DownloadOptions& options, const std::function<int()>& replace)
+DownloadResult Conclude(Transfer& transfer, DownloadResult result, int fd, const QByteArray& body,
+                        const DownloadOptions& options, const std::function<int()>& replace)
 {
-    if (result != kSOk || !transfer.Complete())
+    if (result != DownloadResult::kOk || !transfer.Complete())
         return result;
     if (options.flushBeforeReplace && ::fsync(fd) != 0)
-        return kEFail;
+        return DownloadResult::kFailed;
     if (!transfer.ReportEnd())
-        return kEAbort;
+        return DownloadResult::kAborted;
     if (options.accept && !options.accept(QFile::decodeName(body), transfer.ContentType()))
-        return kENotAccepted;
+        return DownloadResult::kNotAccepted;
     if (!options.replaceTarget)
-        return kSOk;
-    return replace() == 0 ? kSOk : kEFail;
+        return DownloadResult::kOk;
+    return replace() == 0 ? DownloadResult::kOk : DownloadResult::kFailed;
 }
 
-long DownloadWhole(const QString& url, const QByteArray& target, DownloadProgress* observer,
-                   const DownloadOptions& options)
+DownloadResult DownloadWhole(const QString& url, const QByteArray& target,
+                             DownloadProgress* observer, const DownloadOptions& options)
 {
     TemporarySibling body(target, ".part-");
     if (!body.IsOpen())
-        return body.Error() == ENOMEM ? kEOutOfMemory : kEFail;
+        return body.Error() == ENOMEM ? DownloadResult::kOutOfMemory : DownloadResult::kFailed;
     CopyModeOfTarget(body.Fd(), target);
     Transfer transfer(observer, options);
     const auto [limit, isSpace] = FileLimit(options, target, 0);
@@ -685,8 +686,8 @@ int OpenPart(const PartialDownload& partial)
     return fd;
 }
 
-long DownloadResumable(const QString& url, const QByteArray& target, DownloadProgress* observer,
-                       const DownloadOptions& options)
+DownloadResult DownloadResumable(const QString& url, const QByteArray& target,
+                                 DownloadProgress* observer, const DownloadOptions& options)
 {
     const PartialDownload partial = PartialDownloadFor(target);
     const int fd = OpenPart(partial);
@@ -703,13 +704,13 @@ long DownloadResumable(const QString& url, const QByteArray& target, DownloadPro
     const auto [limit, isSpace] = FileLimit(options, target, held.bytes);
     transfer.WriteTo(fd, limit, isSpace);
     transfer.ContinueFrom(held.bytes, held.validator);
-    long result = transfer.Run(url, options);
+    DownloadResult result = transfer.Run(url, options);
     if (transfer.Refused()) {
         // The answer could not continue the held bytes: the whole body instead.
         transfer.ContinueFrom(0, QByteArray());
-        result = ::ftruncate(fd, 0) == 0 ? transfer.Run(url, options) : kEFail;
+        result = ::ftruncate(fd, 0) == 0 ? transfer.Run(url, options) : DownloadResult::kFailed;
     }
-    if (result != kSOk || !transfer.Complete()) {
+    if (result != DownloadResult::kOk || !transfer.Complete()) {
         KeepOrDiscardPart(transfer, partial, fd, urlBytes);
     } else {
         bool replaced = false;
@@ -728,28 +729,28 @@ long DownloadResumable(const QString& url, const QByteArray& target, DownloadPro
 
 } // namespace
 
-long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
-                    const DownloadOptions& options)
+DownloadResult DownloadToFile(const QString& url, const QString& targetPath,
+                              DownloadProgress* observer, const DownloadOptions& options)
 {
     const QByteArray target = QFile::encodeName(targetPath);
     if (target.isEmpty())
-        return kEFail;
+        return DownloadResult::kFailed;
     return options.resumable ? DownloadResumable(url, target, observer, options)
                              : DownloadWhole(url, target, observer, options);
 }
 
-long DownloadToMemory(const QString& url, QByteArray* body, DownloadProgress* observer,
-                      const DownloadOptions& options)
+DownloadResult DownloadToMemory(const QString& url, QByteArray* body, DownloadProgress* observer,
+                                const DownloadOptions& options)
 {
     QByteArray received;
     Transfer transfer(observer, options);
     transfer.WriteTo(&received, options.maxBytes);
-    long result = transfer.Run(url, options);
-    if (result == kSOk && !transfer.Complete())
-        return kInetEDownloadFailure;
-    if (result == kSOk && !transfer.ReportEnd())
-        return kEAbort;
-    if (result == kSOk && body)
+    const DownloadResult result = transfer.Run(url, options);
+    if (result == DownloadResult::kOk && !transfer.Complete())
+        return DownloadResult::kConnectionFailed;
+    if (result == DownloadResult::kOk && !transfer.ReportEnd())
+        return DownloadResult::kAborted;
+    if (result == DownloadResult::kOk && body)
         *body = std::move(received);
     return result;
 }

@@ -7,18 +7,20 @@
 
 namespace platform {
 
-// Download results, as the 32-bit HRESULT values the callers compare.
-inline constexpr long kSOk = 0;
-inline constexpr long kEAbort = static_cast<std::int32_t>(0x80004004u);
-inline constexpr long kEFail = static_cast<std::int32_t>(0x80004005u);
-inline constexpr long kEOutOfMemory = static_cast<std::int32_t>(0x8007000Eu);
-inline constexpr long kInetEDownloadFailure = static_cast<std::int32_t>(0x800C0008u);
-// The body is longer than DownloadOptions::maxBytes allows.
-inline constexpr long kEBodyTooLarge = static_cast<std::int32_t>(0x800700DFu);
-// The body is longer than the free space of the target's folder.
-inline constexpr long kEDiskFull = static_cast<std::int32_t>(0x80070070u);
-// DownloadOptions::accept refused the complete body.
-inline constexpr long kENotAccepted = static_cast<std::int32_t>(0x8007000Du);
+// How a download ended.
+enum class DownloadResult {
+    kOk,               // the transfer ended without a fault (see each download's notes)
+    kAborted,          // the observer or the no-data watchdog stopped the transfer
+    kConnectionFailed, // name, connection, TLS, redirect or HTTP status >= 400
+    kOutOfMemory,      // memory ran out, or a memory body passed DownloadOptions::maxBytes
+    kBodyTooLarge,     // the body is longer than DownloadOptions::maxBytes allows
+    kDiskFull,         // the body is longer than the free space of the target's folder
+    kNotAccepted,      // DownloadOptions::accept refused the complete body
+    kFailed,           // anything else, for example a target that cannot be written
+};
+
+// What an observer tells the transfer after each report.
+enum class ProgressReply { kContinue, kAbort };
 
 // The most a program downloaded to be run (an installer, the update setup) may be.
 inline constexpr qsizetype kMaxProgramBytes = qsizetype{4} * 1024 * 1024 * 1024;
@@ -32,8 +34,8 @@ enum DownloadStage : int {
     kStageEndDownloadData = 6, // the last report, after a complete transfer
 };
 
-// Receives the progress of one download on the downloading thread. Returning
-// kEAbort ends the transfer; the download then returns kEAbort. Every stage
+// Receives the progress of one download on the downloading thread. Replying
+// kAbort ends the transfer; the download then returns kAborted. Every stage
 // change is reported; arriving data at most every 100 ms (and at least once a
 // second while nothing arrives), and the counts reached are always reported
 // before the download returns.
@@ -42,20 +44,21 @@ public:
     virtual ~DownloadProgress() = default;
     // progressMax is 0 while the size is unknown; the last report of a
     // complete transfer carries the byte count as both values.
-    virtual long OnProgress(std::uint32_t progress, std::uint32_t progressMax, int stage) = 0;
+    virtual ProgressReply OnProgress(std::uint32_t progress, std::uint32_t progressMax,
+                                     int stage) = 0;
 };
 
 struct DownloadOptions {
     // Milliseconds without new data after which the transfer is abandoned
-    // (kEAbort); negative: the "stall" period, 30 s unless overridden.
+    // (kAborted); negative: the "stall" period, 30 s unless overridden.
     int stallMs = -1;
     // An extra CA certificate file trusted for https; empty: ExtraCaFile().
     QString caFile;
     // The longest body taken. DownloadToMemory: a longer one gives
-    // kEOutOfMemory. DownloadToFile: a longer one (announced or sent) is
+    // kOutOfMemory. DownloadToFile: a longer one (announced or sent) is
     // stopped at the limit, what was written is removed, and the result is
-    // kEBodyTooLarge; the free space of the target's folder is a limit too
-    // (kEDiskFull).
+    // kBodyTooLarge; the free space of the target's folder is a limit too
+    // (kDiskFull).
     qsizetype maxBytes = 64 * 1024 * 1024;
     // DownloadToFile only: a body that stops early is kept beside the target
     // when the server named its version (a strong ETag or Last-Modified),
@@ -70,7 +73,7 @@ struct DownloadOptions {
     bool flushBeforeReplace = true;
     // DownloadToFile only: judges the complete body (in its temporary file,
     // with the response's Content-Type) before it replaces the target; false
-    // keeps the target as it was and gives kENotAccepted.
+    // keeps the target as it was and gives kNotAccepted.
     std::function<bool(const QString& bodyPath, const QByteArray& contentType)> accept;
     // DownloadToFile only: false hands the complete body to `accept` and then
     // removes it; the target only names the folder and the temporary file.
@@ -81,17 +84,16 @@ struct DownloadOptions {
 // body goes to a new temporary sibling (see TemporarySibling) that replaces
 // the target by a rename only once the transfer is complete, so any other
 // outcome leaves the old file as it was. A symbolic link at the target is
-// replaced, never written through. Results: kSOk (also for a body shorter
-// than announced: the last report then has progress < progressMax), kEAbort,
-// kInetEDownloadFailure (name, connection, TLS, HTTP status >= 400),
-// kEOutOfMemory, kEBodyTooLarge, kEDiskFull, kENotAccepted, kEFail (for
-// example a target that cannot be written). Safe to call from many threads.
-long DownloadToFile(const QString& url, const QString& targetPath, DownloadProgress* observer,
-                    const DownloadOptions& options = {});
+// replaced, never written through. Any DownloadResult may come back; kOk
+// also for a body shorter than announced (the last report then has
+// progress < progressMax). Safe to call from many threads.
+DownloadResult DownloadToFile(const QString& url, const QString& targetPath,
+                              DownloadProgress* observer, const DownloadOptions& options = {});
 
-// The same transfer into memory. Only a complete body gives kSOk and fills
-// `body`; one shorter than announced gives kInetEDownloadFailure.
-long DownloadToMemory(const QString& url, QByteArray* body, DownloadProgress* observer = nullptr,
-                      const DownloadOptions& options = {});
+// The same transfer into memory. Only a complete body gives kOk and fills
+// `body`; one shorter than announced gives kConnectionFailed.
+DownloadResult DownloadToMemory(const QString& url, QByteArray* body,
+                                DownloadProgress* observer = nullptr,
+                                const DownloadOptions& options = {});
 
 } // namespace platform

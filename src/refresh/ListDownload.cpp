@@ -44,24 +44,24 @@ bool IsQuibbitList(const QString& path, const QByteArray& contentType)
     return bytes && !StartsLikePageOrData(*bytes) && IsListText(*bytes);
 }
 
-QString MessageFor(long result, const operations::DownloadStatus& status,
+QString MessageFor(platform::DownloadResult result, const operations::DownloadStatus& status,
                    const ListServices& services)
 {
     switch (result) {
-    case platform::kInetEDownloadFailure:
+    case platform::DownloadResult::kConnectionFailed:
         return QString::fromUtf16(services.encryptedPagesNotSaved() ? listtext::kBrowserSetting
                                                                     : listtext::kFirewall);
-    case platform::kEOutOfMemory:
+    case platform::DownloadResult::kOutOfMemory:
         return QString::fromUtf16(listtext::kOutOfMemory);
-    case platform::kEBodyTooLarge:
+    case platform::DownloadResult::kBodyTooLarge:
         return QString::fromUtf16(listtext::kTooLarge);
-    case platform::kEDiskFull:
+    case platform::DownloadResult::kDiskFull:
         return QString::fromUtf16(listtext::kDiskFull);
-    case platform::kENotAccepted:
+    case platform::DownloadResult::kNotAccepted:
         return QString::fromUtf16(listtext::kNotAList);
-    case platform::kSOk:
+    case platform::DownloadResult::kOk:
         return status.IsComplete(result) ? QString() : QString::fromUtf16(listtext::kStopped);
-    case platform::kEAbort:
+    case platform::DownloadResult::kAborted:
         return QString::fromUtf16(listtext::kStopped);
     default:
         return QString::fromUtf16(listtext::kFailed);

@@ -40,9 +40,10 @@ public:
         : stop_(stop)
     {
     }
-    long OnProgress(std::uint32_t, std::uint32_t, int) override
+    platform::ProgressReply OnProgress(std::uint32_t, std::uint32_t, int) override
     {
-        return stop_ && stop_->load() ? platform::kEAbort : platform::kSOk;
+        return stop_ && stop_->load() ? platform::ProgressReply::kAbort
+                                      : platform::ProgressReply::kContinue;
     }
 
 private:
@@ -61,11 +62,12 @@ QList<TickerItem> FetchTickerItems(const QString& url, QByteArray& lastError,
     const QString path = folder.filePath(QStringLiteral("ticker.txt"));
     platform::DownloadOptions limited = options;
     limited.maxBytes = kMaxScheduleBytes;
-    const long result =
-        folder.isValid() ? platform::DownloadToFile(url, path, &watch, limited) : platform::kEFail;
-    if (result != platform::kSOk) {
-        lastError =
-            result == platform::kEBodyTooLarge ? tickererror::kTooLarge : tickererror::kDownload;
+    const platform::DownloadResult result =
+        folder.isValid() ? platform::DownloadToFile(url, path, &watch, limited)
+                         : platform::DownloadResult::kFailed;
+    if (result != platform::DownloadResult::kOk) {
+        lastError = result == platform::DownloadResult::kBodyTooLarge ? tickererror::kTooLarge
+                                                                      : tickererror::kDownload;
         return {};
     }
     return ReadTickerFile(path, lastError);

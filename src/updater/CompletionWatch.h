@@ -10,11 +10,12 @@ namespace updater {
 // that any thread may make.
 class CompletionWatch final : public platform::DownloadProgress {
 public:
-    long OnProgress(std::uint32_t, std::uint32_t, int stage) override
+    platform::ProgressReply OnProgress(std::uint32_t, std::uint32_t, int stage) override
     {
         if (stage == platform::kStageEndDownloadData)
             complete_ = true;
-        return cancelled_.load() ? platform::kEAbort : platform::kSOk;
+        return cancelled_.load() ? platform::ProgressReply::kAbort
+                                 : platform::ProgressReply::kContinue;
     }
     void Cancel() { cancelled_.store(true); }
     bool Cancelled() const { return cancelled_.load(); }

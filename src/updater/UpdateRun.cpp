@@ -87,14 +87,14 @@ bool AskQuestion(const Settings& settings, const QByteArray& message)
     Quit(code);
 }
 
-long Download(const QString& url, const QString& target, CompletionWatch* watch)
+platform::DownloadResult Download(const QString& url, const QString& target, CompletionWatch* watch)
 {
     platform::DownloadOptions options;
     options.maxBytes = platform::kMaxProgramBytes;
     if (!OnWindowThread())
         return platform::DownloadToFile(url, target, watch, options);
     // The window thread keeps serving the download window meanwhile.
-    long result = platform::kEFail;
+    platform::DownloadResult result = platform::DownloadResult::kFailed;
     QEventLoop loop;
     std::thread transfer([&] {
         result = platform::DownloadToFile(url, target, watch, options);
@@ -122,14 +122,16 @@ void DownloadAndStartSetup(const Settings& settings, const QByteArray& setupSha2
         });
         window->show();
     });
-    const long result = Download(Wide(settings.mainSetupUrl), setupPath, &watch);
+    const platform::DownloadResult result =
+        Download(Wide(settings.mainSetupUrl), setupPath, &watch);
     RunOnWindowThread([&] { delete window; });
     if (watch.Cancelled())
         EndProcess(settings, 0);
-    if (result != platform::kSOk || !watch.Complete()) {
-        ShowError(settings, result == platform::kEBodyTooLarge ? text::kSetupTooLarge
-                            : result == platform::kEDiskFull   ? text::kSetupDiskFull
-                                                               : text::kDownloadFailed);
+    if (result != platform::DownloadResult::kOk || !watch.Complete()) {
+        ShowError(settings, result == platform::DownloadResult::kBodyTooLarge ? text::kSetupTooLarge
+                            : result == platform::DownloadResult::kDiskFull
+                                ? text::kSetupDiskFull
+                                : text::kDownloadFailed);
         EndProcess(settings, 1);
     }
     if (!setupSha256.isEmpty() && platform::FileSha256Hex(setupPath) != setupSha256) {
@@ -180,12 +182,13 @@ int RunSteps(const Settings& settings)
 
 int IsUptodateWith(const Settings& settings, QByteArray* setupSha256)
 {
-    long download = platform::kSOk;
+    platform::DownloadResult download = platform::DownloadResult::kOk;
     const int result = CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(),
                                     settings.version, setupSha256, &download);
     if (result == kVersionDownloadFailed && Interactive())
-        ShowError(settings, download == platform::kEBodyTooLarge ? text::kVersionFileTooLarge
-                                                                 : text::kCheckFailed);
+        ShowError(settings, download == platform::DownloadResult::kBodyTooLarge
+                                ? text::kVersionFileTooLarge
+                                : text::kCheckFailed);
     return result;
 }
 

@@ -42,7 +42,7 @@ QByteArray SetupChecksum(const QString& path)
 }
 
 int CheckVersion(const QString& url, const QString& folder, QByteArrayView version,
-                 QByteArray* setupSha256, long* downloadResult)
+                 QByteArray* setupSha256, platform::DownloadResult* downloadResult)
 {
     // Read where it lies, in a temporary file of its own (so two programs
     // checking at once never share it), and never kept.
@@ -58,11 +58,11 @@ int CheckVersion(const QString& url, const QString& folder, QByteArrayView versi
         checksum = SetupChecksum(body);
         return true;
     };
-    const long hr =
+    const platform::DownloadResult download =
         platform::DownloadToFile(url, folder + QStringLiteral("/version.txt"), &watch, options);
     if (downloadResult)
-        *downloadResult = hr;
-    if (hr != platform::kSOk || !watch.Complete())
+        *downloadResult = download;
+    if (download != platform::DownloadResult::kOk || !watch.Complete())
         return kVersionDownloadFailed;
     if (setupSha256)
         *setupSha256 = checksum;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Download.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -30,6 +32,7 @@ QByteArray SetupChecksum(const QString& path);
 // kMaxVersionFileBytes too). `setupSha256`, when given, receives
 // SetupChecksum of the file; `downloadResult` the download's result.
 int CheckVersion(const QString& url, const QString& folder, QByteArrayView version,
-                 QByteArray* setupSha256 = nullptr, long* downloadResult = nullptr);
+                 QByteArray* setupSha256 = nullptr,
+                 platform::DownloadResult* downloadResult = nullptr);
 
 } // namespace updater

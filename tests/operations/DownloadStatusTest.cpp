@@ -11,11 +11,9 @@
 #include <thread>
 
 using namespace operations;
-using platform::kEAbort;
-using platform::kEFail;
-using platform::kInetEDownloadFailure;
-using platform::kSOk;
+using platform::DownloadResult;
 using platform::ManualClock;
+using platform::ProgressReply;
 
 namespace {
 
@@ -66,7 +64,7 @@ TEST_F(DownloadStatusTest, StartsWithTheInitialMembers)
     EXPECT_EQ(status.lastProgress, 0u);
     EXPECT_EQ(status.lastDataTick, 5000u);
     EXPECT_EQ(status.statusWord, QStringLiteral("default"));
-    EXPECT_FALSE(status.IsComplete(kSOk));
+    EXPECT_FALSE(status.IsComplete(DownloadResult::kOk));
     EXPECT_EQ(box_.Count(), 0);
 }
 
@@ -80,7 +78,7 @@ TEST_F(DownloadStatusTest, StageCodesNameTheStatusWord)
     DownloadStatus status(box_.Sink(), clock_, control_);
     for (const auto& [code, word] : table) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(status.OnProgress(0, 0, code), kSOk);
+        EXPECT_EQ(status.OnProgress(0, 0, code), ProgressReply::kContinue);
         EXPECT_EQ(status.statusWord, QLatin1String(word));
     }
 }
@@ -88,7 +86,7 @@ TEST_F(DownloadStatusTest, StageCodesNameTheStatusWord)
 struct StallStep {
     std::uint32_t advanceMs;
     std::uint32_t progress;
-    long result;
+    ProgressReply result;
 };
 
 struct StallCase {
@@ -96,6 +94,10 @@ struct StallCase {
     std::uint32_t startTick;
     std::vector<StallStep> steps;
 };
+
+// Short names that keep the step tables readable.
+constexpr ProgressReply kGo = ProgressReply::kContinue;
+constexpr ProgressReply kStop = ProgressReply::kAbort;
 
 class StallRuleTest : public DownloadStatusTest, public ::testing::WithParamInterface<StallCase> {};
 
@@ -112,7 +114,7 @@ TEST_P(StallRuleTest, AbortsOnlyAfterMoreThanTheLimitWithoutNewBytes)
         EXPECT_EQ(status.OnProgress(s.progress, 1000, platform::kStageDownloadingData), s.result);
         EXPECT_EQ(status.progress, s.progress);
         EXPECT_EQ(status.statusWord, QStringLiteral("downloading"));
-        if (s.result == kEAbort) {
+        if (s.result == ProgressReply::kAbort) {
             EXPECT_EQ(status.progressText, textBefore) << "an abort leaves the info box alone";
             EXPECT_EQ(box_.Count(), writesBefore);
         }
@@ -122,23 +124,19 @@ TEST_P(StallRuleTest, AbortsOnlyAfterMoreThanTheLimitWithoutNewBytes)
 INSTANTIATE_TEST_SUITE_P(
     Cases, StallRuleTest,
     ::testing::Values(
-        StallCase{"NothingEverArrives", 5000, {{30000, 0, kSOk}, {1, 0, kEAbort}}},
+        StallCase{"NothingEverArrives", 5000, {{30000, 0, kGo}, {1, 0, kStop}}},
+        StallCase{"DataThenSilence", 5000, {{20000, 10, kGo}, {30000, 10, kGo}, {1, 10, kStop}}},
         StallCase{
-            "DataThenSilence", 5000, {{20000, 10, kSOk}, {30000, 10, kSOk}, {1, 10, kEAbort}}},
-        StallCase{"RepeatedCountsDoNotRestartTheWindow",
-                  5000,
-                  {{10000, 5, kSOk},
-                   {10000, 5, kSOk},
-                   {10000, 5, kSOk},
-                   {10000, 5, kSOk},
-                   {1, 5, kEAbort}}},
+            "RepeatedCountsDoNotRestartTheWindow",
+            5000,
+            {{10000, 5, kGo}, {10000, 5, kGo}, {10000, 5, kGo}, {10000, 5, kGo}, {1, 5, kStop}}},
         StallCase{"NewBytesJustInTime",
                   5000,
-                  {{30001, 1, kSOk}, {30000, 1, kSOk}, {30001, 2, kSOk}, {30001, 2, kEAbort}}},
+                  {{30001, 1, kGo}, {30000, 1, kGo}, {30001, 2, kGo}, {30001, 2, kStop}}},
         StallCase{"FewerBytesCountAsAChange",
                   5000,
-                  {{20000, 10, kSOk}, {20000, 5, kSOk}, {30001, 5, kEAbort}}},
-        StallCase{"TickWrapsAround", 0xFFFFF000u, {{30000, 0, kSOk}, {1, 0, kEAbort}}}),
+                  {{20000, 10, kGo}, {20000, 5, kGo}, {30001, 5, kStop}}},
+        StallCase{"TickWrapsAround", 0xFFFFF000u, {{30000, 0, kGo}, {1, 0, kStop}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DownloadStatusTest, StallLimitComesFromThePeriodsOrTheCaller)
@@ -150,26 +148,26 @@ TEST_F(DownloadStatusTest, StallLimitComesFromThePeriodsOrTheCaller)
     qunsetenv("ZENDREL_PERIODS");
     DownloadStatus explicitLimit(box_.Sink(), clock_, control_, 200);
     clock_.Advance(201);
-    EXPECT_EQ(explicitLimit.OnProgress(0, 10, 2), kEAbort);
-    EXPECT_EQ(fromPeriods.OnProgress(0, 10, 2), kSOk);
+    EXPECT_EQ(explicitLimit.OnProgress(0, 10, 2), ProgressReply::kAbort);
+    EXPECT_EQ(fromPeriods.OnProgress(0, 10, 2), ProgressReply::kContinue);
     clock_.Advance(300);
-    EXPECT_EQ(fromPeriods.OnProgress(0, 10, 2), kEAbort);
+    EXPECT_EQ(fromPeriods.OnProgress(0, 10, 2), ProgressReply::kAbort);
 }
 
 TEST_F(DownloadStatusTest, StopRequestAbortsWithoutTouchingTheText)
 {
     DownloadStatus status(box_.Sink(), clock_, control_);
-    ASSERT_EQ(status.OnProgress(10, 100, 5), kSOk);
+    ASSERT_EQ(status.OnProgress(10, 100, 5), ProgressReply::kContinue);
     ASSERT_EQ(status.progressText, Progress("10"));
 
     control_.stopRequested = true;
-    EXPECT_EQ(status.OnProgress(50, 100, 5), kEAbort);
+    EXPECT_EQ(status.OnProgress(50, 100, 5), ProgressReply::kAbort);
     EXPECT_EQ(status.progress, 50u) << "the counts are still kept";
     EXPECT_EQ(status.progressText, Progress("10"));
     EXPECT_EQ(box_.Texts(), QStringList{Progress("10")});
 
     control_.stopRequested = false;
-    EXPECT_EQ(status.OnProgress(60, 100, 5), kSOk);
+    EXPECT_EQ(status.OnProgress(60, 100, 5), ProgressReply::kContinue);
     EXPECT_EQ(status.progressText, Progress("60"));
 }
 
@@ -177,11 +175,11 @@ TEST_F(DownloadStatusTest, DefaultsReadTheSharedControl)
 {
     DownloadStatus status(box_.Sink(), clock_);
     SharedTransferControl().SetProgressPrefix(QStringLiteral("**UPDATING** (2... of 5)"));
-    EXPECT_EQ(status.OnProgress(1, 4, 5), kSOk);
+    EXPECT_EQ(status.OnProgress(1, 4, 5), ProgressReply::kContinue);
     EXPECT_EQ(status.progressText, QStringLiteral("**UPDATING** (2... of 5)\r\n") + Progress("25"));
     SharedTransferControl().SetProgressPrefix(QString());
     SharedTransferControl().stopRequested = true;
-    EXPECT_EQ(status.OnProgress(2, 4, 5), kEAbort);
+    EXPECT_EQ(status.OnProgress(2, 4, 5), ProgressReply::kAbort);
     SharedTransferControl().stopRequested = false;
 }
 
@@ -213,7 +211,7 @@ TEST_F(DownloadStatusTest, TextShowsThePercentageInBothForms)
         SCOPED_TRACE(testing::Message() << c.progress << "/" << c.progressMax << " " << c.prefix);
         control_.SetProgressPrefix(QLatin1String(c.prefix));
         DownloadStatus status(box_.Sink(), clock_, control_);
-        EXPECT_EQ(status.OnProgress(c.progress, c.progressMax, 5), kSOk);
+        EXPECT_EQ(status.OnProgress(c.progress, c.progressMax, 5), ProgressReply::kContinue);
         EXPECT_EQ(status.progressText, c.text);
         EXPECT_EQ(box_.Texts().value(box_.Count() - 1), c.text);
     }
@@ -227,10 +225,10 @@ TEST_F(DownloadStatusTest, InfoBoxIsWrittenOnlyWhenTheTextChanges)
         {10, 1000}, {10, 1000}, {14, 1000}, {1000, 1000},
     };
     for (const auto& [progress, max] : reports)
-        ASSERT_EQ(status.OnProgress(progress, max, 5), kSOk);
+        ASSERT_EQ(status.OnProgress(progress, max, 5), ProgressReply::kContinue);
     control_.SetProgressPrefix(QStringLiteral("**UPDATING** (1... of 2)"));
-    ASSERT_EQ(status.OnProgress(1000, 1000, 6), kSOk);
-    ASSERT_EQ(status.OnProgress(1000, 1000, 6), kSOk);
+    ASSERT_EQ(status.OnProgress(1000, 1000, 6), ProgressReply::kContinue);
+    ASSERT_EQ(status.OnProgress(1000, 1000, 6), ProgressReply::kContinue);
 
     EXPECT_EQ(box_.Texts(),
               (QStringList{Progress("0") + kBlocked, Progress("0"), Progress("1"), Progress("100"),
@@ -240,31 +238,32 @@ TEST_F(DownloadStatusTest, InfoBoxIsWrittenOnlyWhenTheTextChanges)
 TEST_F(DownloadStatusTest, WorksWithoutAnInfoBox)
 {
     DownloadStatus status({}, clock_, control_);
-    EXPECT_EQ(status.OnProgress(5, 10, 5), kSOk);
+    EXPECT_EQ(status.OnProgress(5, 10, 5), ProgressReply::kContinue);
     EXPECT_EQ(status.progressText, Progress("50"));
 }
 
 TEST_F(DownloadStatusTest, CompleteOnlyWithOkAndAllOfAPositiveCount)
 {
     struct Case {
-        long result;
+        DownloadResult result;
         std::uint32_t progress;
         std::uint32_t progressMax;
         bool complete;
     } table[] = {
-        {kSOk, 100, 100, true},
-        {kSOk, 1, 1, true},
-        {kSOk, 0, 0, false},
-        {kSOk, 99, 100, false},
-        {kSOk, 100, 0, false},
-        {kSOk, 0x80000000u, 0x80000000u, false}, // negative as a signed count
-        {kSOk, 0x7FFFFFFFu, 0x7FFFFFFFu, true},
-        {kEAbort, 100, 100, false},
-        {kInetEDownloadFailure, 100, 100, false},
-        {kEFail, 100, 100, false},
+        {DownloadResult::kOk, 100, 100, true},
+        {DownloadResult::kOk, 1, 1, true},
+        {DownloadResult::kOk, 0, 0, false},
+        {DownloadResult::kOk, 99, 100, false},
+        {DownloadResult::kOk, 100, 0, false},
+        {DownloadResult::kOk, 0x80000000u, 0x80000000u, false}, // negative as a signed count
+        {DownloadResult::kOk, 0x7FFFFFFFu, 0x7FFFFFFFu, true},
+        {DownloadResult::kAborted, 100, 100, false},
+        {DownloadResult::kConnectionFailed, 100, 100, false},
+        {DownloadResult::kFailed, 100, 100, false},
     };
     for (const Case& c : table) {
-        SCOPED_TRACE(testing::Message() << c.result << " " << c.progress << "/" << c.progressMax);
+        SCOPED_TRACE(testing::Message()
+                     << static_cast<int>(c.result) << " " << c.progress << "/" << c.progressMax);
         DownloadStatus status(box_.Sink(), clock_, control_);
         status.progress = c.progress;
         status.progressMax = c.progressMax;
@@ -296,7 +295,7 @@ protected:
         folder_.Write(QStringLiteral("ZNSetup.exe"), "old");
     }
 
-    long Download(DownloadStatus& status, int layerStallMs = 60000)
+    DownloadResult Download(DownloadStatus& status, int layerStallMs = 60000)
     {
         platform::DownloadOptions options;
         options.stallMs = layerStallMs;
@@ -316,8 +315,8 @@ TEST_F(DownloadStatusServerTest, CompleteDownloadShowsRisingPercentagesOnce)
 {
     ASSERT_TRUE(server_->SetFault(kPath, QStringLiteral("drip:1500000")));
     DownloadStatus status(box_.Sink(), platform::DefaultClock(), control_);
-    const long result = Download(status);
-    EXPECT_EQ(result, kSOk);
+    const DownloadResult result = Download(status);
+    EXPECT_EQ(result, DownloadResult::kOk);
     EXPECT_TRUE(status.IsComplete(result));
     EXPECT_EQ(status.statusWord, QStringLiteral("finished"));
     EXPECT_EQ(status.progress, 300000u);
@@ -343,8 +342,8 @@ TEST_F(DownloadStatusServerTest, StalledTransferIsAbortedByTheStatus)
     DownloadStatus status(box_.Sink(), platform::DefaultClock(), control_, 300);
     QElapsedTimer timer;
     timer.start();
-    const long result = Download(status);
-    EXPECT_EQ(result, kEAbort);
+    const DownloadResult result = Download(status);
+    EXPECT_EQ(result, DownloadResult::kAborted);
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(status.IsComplete(result));
     EXPECT_EQ(status.progress, 1000u);
@@ -357,8 +356,8 @@ TEST_F(DownloadStatusServerTest, ShortTransferIsOkButNotComplete)
 {
     ASSERT_TRUE(server_->SetFault(kPath, QStringLiteral("short:5000")));
     DownloadStatus status(box_.Sink(), platform::DefaultClock(), control_);
-    const long result = Download(status);
-    EXPECT_EQ(result, kSOk);
+    const DownloadResult result = Download(status);
+    EXPECT_EQ(result, DownloadResult::kOk);
     EXPECT_FALSE(status.IsComplete(result));
     EXPECT_EQ(status.progress, 5000u);
     EXPECT_EQ(status.progressMax, 300000u);
@@ -370,7 +369,7 @@ TEST_F(DownloadStatusServerTest, StopAndPrefixFromAnotherThread)
     ASSERT_TRUE(server_->SetFault(kPath, QStringLiteral("drip:30000")));
     DownloadStatus status(box_.Sink(), platform::DefaultClock(), control_);
     const QString prefix = QStringLiteral("**UPDATING** (1... of 2)");
-    long result = 1;
+    DownloadResult result = DownloadResult::kFailed;
     std::thread worker([&] { result = Download(status); });
     QElapsedTimer timer;
     timer.start();
@@ -381,7 +380,7 @@ TEST_F(DownloadStatusServerTest, StopAndPrefixFromAnotherThread)
     control_.stopRequested = true;
     worker.join();
 
-    EXPECT_EQ(result, kEAbort);
+    EXPECT_EQ(result, DownloadResult::kAborted);
     EXPECT_LT(timer.elapsed(), 10000);
     EXPECT_GT(status.progress, 0u);
     EXPECT_LT(status.progress, 300000u);

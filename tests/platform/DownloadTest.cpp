@@ -89,7 +89,7 @@ protected:
         return GetParam() == Scheme::Https ? *served->https : *served->http;
     }
 
-    long Fetch(const QString& path, DownloadProgress* observer)
+    DownloadResult Fetch(const QString& path, DownloadProgress* observer)
     {
         return DownloadToFile(Server().Url(path), target_, observer, options_);
     }
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Schemes, DownloadTest, ::testing::Values(Scheme::Http, 
 TEST_P(DownloadTest, CompleteTransferReplacesTheTargetAndReportsEveryStage)
 {
     RecordingObserver observer;
-    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
+    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), DownloadResult::kOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kBig);
     EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("ZNSetup.exe")});
 
@@ -138,14 +138,14 @@ TEST_P(DownloadTest, CompleteTransferReplacesTheTargetAndReportsEveryStage)
 
 TEST_P(DownloadTest, WorksWithoutAnObserver)
 {
-    EXPECT_EQ(Fetch(QStringLiteral("/download/Small.exe"), nullptr), kSOk);
+    EXPECT_EQ(Fetch(QStringLiteral("/download/Small.exe"), nullptr), DownloadResult::kOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kSmall);
 }
 
 TEST_P(DownloadTest, EmptyFileEndsWithZeroCounts)
 {
     RecordingObserver observer;
-    EXPECT_EQ(Fetch(QStringLiteral("/empty.txt"), &observer), kSOk);
+    EXPECT_EQ(Fetch(QStringLiteral("/empty.txt"), &observer), DownloadResult::kOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")).isEmpty());
     EXPECT_EQ(observer.Last().stage, kStageEndDownloadData);
     EXPECT_EQ(observer.Last().progress, 0u);
@@ -171,7 +171,7 @@ TEST_P(DownloadTest, ServerFailuresKeepTheOldFile)
             ASSERT_TRUE(Server().SetFault(c.path, c.fault));
         }
         RecordingObserver observer;
-        EXPECT_EQ(Fetch(c.path, &observer), kInetEDownloadFailure);
+        EXPECT_EQ(Fetch(c.path, &observer), DownloadResult::kConnectionFailed);
         ExpectOldTargetAlone();
         ExpectOrderedReports(observer);
         EXPECT_FALSE(observer.Saw(kStageEndDownloadData));
@@ -188,7 +188,7 @@ TEST_P(DownloadTest, ShortBodyIsOkWithFewerBytesThanAnnounced)
         ASSERT_TRUE(Server().SetFault(QStringLiteral("/download/Big.exe"),
                                       QStringLiteral("short:%1").arg(cut)));
         RecordingObserver observer;
-        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kSOk);
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), DownloadResult::kOk);
         ExpectOldTargetAlone();
         ExpectOrderedReports(observer);
         EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
@@ -220,7 +220,7 @@ TEST_P(DownloadTest, WatchdogAbortsAStalledTransfer)
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), c.withObserver ? &observer : nullptr),
-                  kEAbort);
+                  DownloadResult::kAborted);
         EXPECT_GE(timer.elapsed(), 300);
         EXPECT_LT(timer.elapsed(), 3000);
         ExpectOldTargetAlone();
@@ -252,7 +252,7 @@ TEST_P(DownloadTest, ObserverAbortLeavesTheTargetUntouched)
         const int hitsBefore = Server().Hits(path);
         RecordingObserver observer;
         observer.abortWhen = [&](const Report& r) { return r.stage == c.stage; };
-        EXPECT_EQ(Fetch(path, &observer), kEAbort);
+        EXPECT_EQ(Fetch(path, &observer), DownloadResult::kAborted);
         ExpectOldTargetAlone();
         EXPECT_EQ(observer.Last().stage, c.stage) << "no report after the abort";
         if (!c.reachesServer) {
@@ -266,7 +266,7 @@ TEST_P(DownloadTest, UnreachableServerIsADownloadFailure)
     const QString url = GetParam() == Scheme::Https ? QStringLiteral("https://127.0.0.1:9/x.exe")
                                                     : QStringLiteral("http://127.0.0.1:9/x.exe");
     RecordingObserver observer;
-    EXPECT_EQ(DownloadToFile(url, target_, &observer, options_), kInetEDownloadFailure);
+    EXPECT_EQ(DownloadToFile(url, target_, &observer, options_), DownloadResult::kConnectionFailed);
     ExpectOldTargetAlone();
     EXPECT_LE(observer.Last().stage, kStageConnecting);
 }
@@ -280,7 +280,7 @@ TEST_P(DownloadTest, TargetThatCannotBeCreatedFails)
         const QString path = name.isEmpty() ? QString() : folder_.File(name);
         EXPECT_EQ(DownloadToFile(Server().Url(QStringLiteral("/download/Small.exe")), path, nullptr,
                                  options_),
-                  kEFail);
+                  DownloadResult::kFailed);
     }
     EXPECT_EQ(folder_.Read(QStringLiteral("plain-file")), kOld);
 }
@@ -289,10 +289,10 @@ TEST_P(DownloadTest, FullDiskFailsAndKeepsTheOldFile)
 {
     folder_.Write(QStringLiteral("ZNSetup.exe"), kOld);
     platform::SetWriteFaultForTesting(ENOSPC);
-    const long result = DownloadToFile(Server().Url(QStringLiteral("/download/Small.exe")), target_,
-                                       nullptr, options_);
+    const DownloadResult result = DownloadToFile(
+        Server().Url(QStringLiteral("/download/Small.exe")), target_, nullptr, options_);
     platform::SetWriteFaultForTesting(0);
-    EXPECT_EQ(result, kEFail);
+    EXPECT_EQ(result, DownloadResult::kFailed);
     EXPECT_EQ(folder_.Read(QStringLiteral("ZNSetup.exe")), kOld);
     EXPECT_EQ(QDir(folder_.Path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("ZNSetup.exe")})
@@ -311,7 +311,7 @@ TEST_P(DownloadTest, LinkAtTheTargetIsReplacedNeverWrittenThrough)
         ASSERT_TRUE(QFile::remove(target_));
         ASSERT_TRUE(QFile::link(elsewhere.File(QStringLiteral("victim")), target_));
         options_.resumable = resumable;
-        EXPECT_EQ(Fetch(QStringLiteral("/download/Small.exe"), nullptr), kSOk);
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Small.exe"), nullptr), DownloadResult::kOk);
         EXPECT_FALSE(QFileInfo(target_).isSymLink());
         EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kSmall);
         EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), kOld);
@@ -345,7 +345,8 @@ TEST_P(DownloadTest, BodyOverTheLimitIsStoppedAndRemoved)
         RecordingObserver observer;
         QElapsedTimer timer;
         timer.start();
-        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer), kEBodyTooLarge);
+        EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), &observer),
+                  DownloadResult::kBodyTooLarge);
         EXPECT_LT(timer.elapsed(), 5000);
         ExpectOldTargetAlone();
         EXPECT_LE(observer.Last().progress, static_cast<std::uint32_t>(c.maxBytes));
@@ -356,7 +357,7 @@ TEST_P(DownloadTest, BodyOverTheLimitIsStoppedAndRemoved)
     }
     ASSERT_TRUE(Server().Clear());
     options_.maxBytes = 300000;
-    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), nullptr), kSOk)
+    EXPECT_EQ(Fetch(QStringLiteral("/download/Big.exe"), nullptr), DownloadResult::kOk)
         << "the limit itself is fine";
 }
 
@@ -374,9 +375,9 @@ TEST_P(DownloadTest, BodyLargerThanTheFreeSpaceIsRefused)
     }
     options_.maxBytes = std::numeric_limits<qsizetype>::max();
     RecordingObserver observer;
-    const long result = Fetch(QStringLiteral("/download/Huge.exe"), &observer);
+    const DownloadResult result = Fetch(QStringLiteral("/download/Huge.exe"), &observer);
     QFile::remove(huge);
-    EXPECT_EQ(result, kEDiskFull);
+    EXPECT_EQ(result, DownloadResult::kDiskFull);
     ExpectOldTargetAlone();
     EXPECT_EQ(observer.Last().progress, 0u);
 }
@@ -386,18 +387,18 @@ TEST_P(DownloadTest, MemoryDownloadKeepsOnlyCompleteBodies)
     QByteArray body = "untouched";
     EXPECT_EQ(DownloadToMemory(Server().Url(QStringLiteral("/download/Small.exe")), &body, nullptr,
                                options_),
-              kSOk);
+              DownloadResult::kOk);
     EXPECT_TRUE(body == kSmall);
 
     struct Case {
         const char* name;
         QString fault;
         qsizetype maxBytes;
-        long result;
+        DownloadResult result;
     } cases[] = {
-        {"missing", QStringLiteral("status:404"), 1 << 20, kInetEDownloadFailure},
-        {"short", QStringLiteral("short:100"), 1 << 20, kInetEDownloadFailure},
-        {"too big", QString(), 2999, kEOutOfMemory},
+        {"missing", QStringLiteral("status:404"), 1 << 20, DownloadResult::kConnectionFailed},
+        {"short", QStringLiteral("short:100"), 1 << 20, DownloadResult::kConnectionFailed},
+        {"too big", QString(), 2999, DownloadResult::kOutOfMemory},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -421,7 +422,7 @@ TEST_P(DownloadTest, ConcurrentDownloadsOnThreads)
     constexpr int kThreads = 6;
     ASSERT_TRUE(
         Server().SetFault(QStringLiteral("/download/Small.exe"), QStringLiteral("short:10")));
-    std::vector<long> results(kThreads, 1);
+    std::vector<DownloadResult> results(kThreads, DownloadResult::kFailed);
     std::vector<RecordingObserver> observers(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
@@ -437,7 +438,7 @@ TEST_P(DownloadTest, ConcurrentDownloadsOnThreads)
         t.join();
     for (int i = 0; i < kThreads; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(results[i], kSOk);
+        EXPECT_EQ(results[i], DownloadResult::kOk);
         ExpectOrderedReports(observers[i]);
         const QByteArray got = folder_.Read(QStringLiteral("target%1").arg(i));
         if (i % 3 == 2) {
@@ -472,11 +473,11 @@ TEST_F(SecureDownloadTest, CertificateIsVerifiedAndTheExtraCaFileTrusted)
 {
     const QString url = served->https->Url(QStringLiteral("/download/Small.exe"));
     qunsetenv("ZENDREL_CA_FILE");
-    EXPECT_EQ(DownloadToFile(url, target_, nullptr), kInetEDownloadFailure);
+    EXPECT_EQ(DownloadToFile(url, target_, nullptr), DownloadResult::kConnectionFailed);
     EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
 
     qputenv("ZENDREL_CA_FILE", QFile::encodeName(served->https->CaFile()));
-    EXPECT_EQ(DownloadToFile(url, target_, nullptr), kSOk);
+    EXPECT_EQ(DownloadToFile(url, target_, nullptr), DownloadResult::kOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kSmall);
 }
 
@@ -534,11 +535,12 @@ TEST_F(SecureDownloadTest, RedirectNeverLeavesHttps)
 
     const int plainHits = served->http->Hits(plainPath);
     EXPECT_EQ(DownloadToFile(base + QStringLiteral("to-http"), target_, nullptr, options),
-              kInetEDownloadFailure);
+              DownloadResult::kConnectionFailed);
     EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
     EXPECT_EQ(served->http->Hits(plainPath), plainHits) << "the plain server was never asked";
 
-    EXPECT_EQ(DownloadToFile(base + QStringLiteral("to-https"), target_, nullptr, options), kSOk);
+    EXPECT_EQ(DownloadToFile(base + QStringLiteral("to-https"), target_, nullptr, options),
+              DownloadResult::kOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kSmall);
 }
 
@@ -574,7 +576,7 @@ TEST_F(CannedDownloadTest, UnknownLengthIsZeroUntilTheLastReport)
     CannedServer server({{"/whole", Chunked(kBig, 7, true)}});
     ASSERT_GT(server.Port(), 0);
     RecordingObserver observer;
-    EXPECT_EQ(DownloadToFile(server.Url("/whole"), target_, &observer), kSOk);
+    EXPECT_EQ(DownloadToFile(server.Url("/whole"), target_, &observer), DownloadResult::kOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kBig);
     ExpectOrderedReports(observer);
     EXPECT_TRUE(observer.Saw(kStageDownloadingData));
@@ -594,7 +596,7 @@ TEST_F(CannedDownloadTest, UnknownLengthCutShortIsOkButNeverComplete)
     CannedServer server({{"/cut", Chunked(kBig, 7, false)}});
     ASSERT_GT(server.Port(), 0);
     RecordingObserver observer;
-    EXPECT_EQ(DownloadToFile(server.Url("/cut"), target_, &observer), kSOk);
+    EXPECT_EQ(DownloadToFile(server.Url("/cut"), target_, &observer), DownloadResult::kOk);
     EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
     EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("target")});
     EXPECT_EQ(observer.Last().stage, kStageDownloadingData);
@@ -615,7 +617,7 @@ TEST_F(CannedDownloadTest, FollowsUpToFiveRedirects)
     ASSERT_GT(server.Port(), 0);
 
     RecordingObserver observer;
-    EXPECT_EQ(DownloadToFile(server.Url("/r1"), target_, &observer), kSOk);
+    EXPECT_EQ(DownloadToFile(server.Url("/r1"), target_, &observer), DownloadResult::kOk);
     EXPECT_EQ(folder_.Read(QStringLiteral("target")), QByteArray("body"));
     for (const Report& r : observer.reports) {
         if (r.stage >= kStageBeginDownloadData) {
@@ -623,7 +625,8 @@ TEST_F(CannedDownloadTest, FollowsUpToFiveRedirects)
         }
     }
 
-    EXPECT_EQ(DownloadToFile(server.Url("/r0"), target_, nullptr), kInetEDownloadFailure);
+    EXPECT_EQ(DownloadToFile(server.Url("/r0"), target_, nullptr),
+              DownloadResult::kConnectionFailed);
     EXPECT_EQ(folder_.Read(QStringLiteral("target")), QByteArray("body"));
     // /r1 to /r6, then /r0 to /r5: the sixth redirect is never asked for.
     const QList<QByteArray> requests = server.StopAndTakeRequests();
@@ -644,12 +647,12 @@ TEST_F(CannedDownloadTest, BodyIsJudgedBeforeItReplacesTheTarget)
         const char* name;
         bool accept;
         bool replace;
-        long result;
+        DownloadResult result;
         QByteArray after;
     } cases[] = {
-        {"refused", false, true, kENotAccepted, kOld},
-        {"accepted", true, true, kSOk, "{\"retry\":\"#later\"}"},
-        {"only read", true, false, kSOk, kOld},
+        {"refused", false, true, DownloadResult::kNotAccepted, kOld},
+        {"accepted", true, true, DownloadResult::kOk, "{\"retry\":\"#later\"}"},
+        {"only read", true, false, DownloadResult::kOk, kOld},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -676,9 +679,10 @@ TEST_F(CannedDownloadTest, BodyIsJudgedBeforeItReplacesTheTarget)
 // Run as another user by the test below; prints the download's result.
 TEST(DownloadChild, DISABLED_DownloadFromEnvironment)
 {
-    const long result = DownloadToFile(qEnvironmentVariable("ZENDREL_TEST_URL"),
-                                       qEnvironmentVariable("ZENDREL_TEST_TARGET"), nullptr);
-    std::printf("download-result %ld\n", result);
+    const DownloadResult result =
+        DownloadToFile(qEnvironmentVariable("ZENDREL_TEST_URL"),
+                       qEnvironmentVariable("ZENDREL_TEST_TARGET"), nullptr);
+    std::printf("download-result %d\n", static_cast<int>(result));
 }
 
 TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
@@ -699,7 +703,8 @@ TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
     qunsetenv("ZENDREL_TEST_URL");
     qunsetenv("ZENDREL_TEST_TARGET");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.contains("download-result " + QByteArray::number(kEFail) + "\n"))
+    EXPECT_TRUE(run.out.contains(
+        "download-result " + QByteArray::number(static_cast<int>(DownloadResult::kFailed)) + "\n"))
         << run.out.toStdString();
     EXPECT_EQ(folder.Read(QStringLiteral("target")), kOld);
     EXPECT_EQ(Names(folder.Path()), QStringList{QStringLiteral("target")});

@@ -34,13 +34,14 @@ public:
     std::thread::id thread;
     bool otherThread = false;
 
-    long OnProgress(std::uint32_t progress, std::uint32_t progressMax, int stage) override
+    ProgressReply OnProgress(std::uint32_t progress, std::uint32_t progressMax, int stage) override
     {
         if (reports.empty())
             thread = std::this_thread::get_id();
         otherThread = otherThread || thread != std::this_thread::get_id();
         reports.push_back({progress, progressMax, stage});
-        return abortWhen && abortWhen(reports.back()) ? kEAbort : kSOk;
+        return abortWhen && abortWhen(reports.back()) ? ProgressReply::kAbort
+                                                      : ProgressReply::kContinue;
     }
 
     bool Saw(int stage) const

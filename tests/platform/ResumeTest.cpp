@@ -53,14 +53,14 @@ protected:
                   0);
     }
 
-    long Fetch(DownloadProgress* observer = nullptr, const QString& path = kPath)
+    DownloadResult Fetch(DownloadProgress* observer = nullptr, const QString& path = kPath)
     {
         return DownloadToFile(server_->Url(path), target_, observer, options_);
     }
 
     // A first attempt that ends after kCut bytes: the old target stays, the
     // bytes are kept beside it.
-    void Interrupt(const QString& fault, long expected)
+    void Interrupt(const QString& fault, DownloadResult expected)
     {
         folder_.Write(QStringLiteral("ZNSetup.exe"), kOld);
         ASSERT_TRUE(server_->SetFault(kPath, fault));
@@ -100,16 +100,16 @@ TEST_F(ResumeTest, NextAttemptContinuesWhereTheLastOneStopped)
     struct Case {
         const char* name;
         QString fault;
-        long result;
+        DownloadResult result;
     } cases[] = {
-        {"cut short", QStringLiteral("short:%1").arg(kCut), kSOk},
-        {"stalled", QStringLiteral("stall:%1").arg(kCut), kEAbort},
+        {"cut short", QStringLiteral("short:%1").arg(kCut), DownloadResult::kOk},
+        {"stalled", QStringLiteral("stall:%1").arg(kCut), DownloadResult::kAborted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Interrupt(c.fault, c.result);
         RecordingObserver observer;
-        EXPECT_EQ(Fetch(&observer), kSOk);
+        EXPECT_EQ(Fetch(&observer), DownloadResult::kOk);
         ExpectOnlyTarget(kFirst);
         EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("206 bytes=100000- \"")))
             << LastRequest().toStdString();
@@ -143,13 +143,13 @@ TEST_F(ResumeTest, WholeFileAnswerReplacesTheHeldBytes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Publish(kFirst);
-        Interrupt(QStringLiteral("short:%1").arg(kCut), kSOk);
+        Interrupt(QStringLiteral("short:%1").arg(kCut), DownloadResult::kOk);
         Publish(c.published);
         if (!c.fault.isEmpty()) {
             ASSERT_TRUE(server_->SetFault(kPath, c.fault));
         }
         RecordingObserver observer;
-        EXPECT_EQ(Fetch(&observer), kSOk);
+        EXPECT_EQ(Fetch(&observer), DownloadResult::kOk);
         ExpectOnlyTarget(c.published);
         EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("200 bytes=100000- \"")))
             << LastRequest().toStdString();
@@ -162,8 +162,8 @@ TEST_F(ResumeTest, WholeFileAnswerReplacesTheHeldBytes)
 TEST_F(ResumeTest, AnotherUrlStartsAfreshAndDropsTheHeldBytes)
 {
     site_.Write(QStringLiteral("download/Other.exe"), kSecond);
-    Interrupt(QStringLiteral("short:%1").arg(kCut), kSOk);
-    EXPECT_EQ(Fetch(nullptr, QStringLiteral("/download/Other.exe")), kSOk);
+    Interrupt(QStringLiteral("short:%1").arg(kCut), DownloadResult::kOk);
+    EXPECT_EQ(Fetch(nullptr, QStringLiteral("/download/Other.exe")), DownloadResult::kOk);
     ExpectOnlyTarget(kSecond);
     EXPECT_EQ(server_->Log(QStringLiteral("/download/Other.exe")),
               QStringList{QStringLiteral("200 - -")});
@@ -173,7 +173,7 @@ TEST_F(ResumeTest, AnotherUrlStartsAfreshAndDropsTheHeldBytes)
 TEST_F(ResumeTest, UnusablePartPlaceStillDownloads)
 {
     ASSERT_TRUE(QDir(folder_.Path()).mkdir(QStringLiteral(".ZNSetup.exe.partial")));
-    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_EQ(Fetch(), DownloadResult::kOk);
     EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kFirst);
 }
 
@@ -187,7 +187,7 @@ TEST_F(ResumeTest, PlantedLinksAtThePartAndItsNoteAreNotWrittenThrough)
     const QString victim = elsewhere.File(QStringLiteral("victim"));
     const QString note = folder_.File(QStringLiteral(".ZNSetup.exe.partial-note"));
     ASSERT_TRUE(server_->SetFault(kPath, QStringLiteral("stall:%1").arg(kCut)));
-    long result = 0;
+    DownloadResult result = DownloadResult::kOk;
     std::thread download([&] { result = Fetch(); });
     const QString part = folder_.File(QStringLiteral(".ZNSetup.exe.partial"));
     QElapsedTimer waited;
@@ -196,18 +196,18 @@ TEST_F(ResumeTest, PlantedLinksAtThePartAndItsNoteAreNotWrittenThrough)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(QFile::link(victim, note));
     download.join();
-    EXPECT_EQ(result, kEAbort);
+    EXPECT_EQ(result, DownloadResult::kAborted);
     EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
     EXPECT_FALSE(QFileInfo(note).isSymLink());
     ASSERT_TRUE(server_->Clear());
-    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_EQ(Fetch(), DownloadResult::kOk);
     EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("206 bytes=%1- ").arg(kCut)))
         << "the note still continues the kept bytes";
     ExpectOnlyTarget(kFirst);
 
     QFile::remove(target_);
     ASSERT_TRUE(QFile::link(victim, part));
-    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_EQ(Fetch(), DownloadResult::kOk);
     EXPECT_EQ(elsewhere.Read(QStringLiteral("victim")), QByteArray("precious"));
     EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kFirst);
 }
@@ -217,10 +217,10 @@ TEST_F(ResumeTest, PlainDownloadKeepsNothing)
 {
     options_.resumable = false;
     ASSERT_TRUE(server_->SetFault(kPath, QStringLiteral("short:%1").arg(kCut)));
-    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_EQ(Fetch(), DownloadResult::kOk);
     EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("ZNSetup.exe")});
     ASSERT_TRUE(server_->Clear());
-    EXPECT_EQ(Fetch(), kSOk);
+    EXPECT_EQ(Fetch(), DownloadResult::kOk);
     ExpectOnlyTarget(kFirst);
     EXPECT_EQ(LastRequest(), QStringLiteral("200 - -"));
 }
@@ -289,9 +289,11 @@ TEST_F(CannedResumeTest, InconsistentAnswersFallBackToTheWholeFile)
         CannedServer server(CannedServer::AnswerSequences{
             {"/q", {CutShort("ETag: \"v1\"\r\n"), c.answer, Whole()}}});
         ASSERT_GT(server.Port(), 0);
-        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, nullptr, options_), kSOk);
+        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, nullptr, options_),
+                  DownloadResult::kOk);
         RecordingObserver observer;
-        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, &observer, options_), kSOk);
+        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, &observer, options_),
+                  DownloadResult::kOk);
         EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kFirst);
         EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("target")});
         EXPECT_EQ(observer.Last().progress, 300000u);
@@ -330,9 +332,11 @@ TEST_F(CannedResumeTest, StrongValidatorDecidesWhetherBytesAreKept)
         CannedServer server(CannedServer::AnswerSequences{
             {"/q", {CutShort(c.headers), c.ifRange.isEmpty() ? whole : rest}}});
         ASSERT_GT(server.Port(), 0);
-        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, nullptr, options_), kSOk);
+        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, nullptr, options_),
+                  DownloadResult::kOk);
         EXPECT_EQ(Names(folder_.Path()).size(), c.ifRange.isEmpty() ? 0 : 2);
-        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, nullptr, options_), kSOk);
+        EXPECT_EQ(DownloadToFile(server.Url("/q"), target_, nullptr, options_),
+                  DownloadResult::kOk);
         EXPECT_TRUE(folder_.Read(QStringLiteral("target")) == kFirst);
 
         const QList<QByteArray> requests = server.StopAndTakeRequests();

@@ -117,12 +117,12 @@ TEST_F(VersionCheckTest, VersionFileOverTheLimitIsAFailedCheck)
             Serve("3.4\n");
             ASSERT_TRUE(server_.SetFault(kVersionPath, QString::fromLatin1(fault)));
         }
-        long download = 0;
+        platform::DownloadResult download = platform::DownloadResult::kOk;
         QElapsedTimer timer;
         timer.start();
         EXPECT_EQ(updater::CheckVersion(Url(), home_.Path(), "3.3", nullptr, &download), -1);
         EXPECT_LT(timer.elapsed(), 5000);
-        EXPECT_EQ(download, platform::kEBodyTooLarge);
+        EXPECT_EQ(download, platform::DownloadResult::kBodyTooLarge);
         EXPECT_TRUE(Names(home_.Path()).isEmpty()) << Names(home_.Path()).join(u' ').toStdString();
     }
     // The readers of a file stop on their own too.
