@@ -1,6 +1,8 @@
 #pragma once
 
 #include "catalogue/CatalogueEntry.h"
+#include "ids/ControlIds.h"
+#include "ids/TimerIds.h"
 #include "mainlist/MainListModel.h"
 #include "mainlist/Selection.h"
 #include "operations/InstallTexts.h"
@@ -27,28 +29,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QTabBar;
 class QTableView;
-
-// Timer ids of the main window.
-inline constexpr int kTopmostOffTimer = 112;
-
-// Window commands that X11 gives no system menu for.
-inline constexpr int kAboutCommand = 16;
-// Timers of the quibbit watches and update-all.
-inline constexpr int kRunWatchTimer = 107;
-inline constexpr int kUpdateAllTimer = 111;
-inline constexpr int kUninstallWatchTimer = 172;
-inline constexpr int kUninstallCommand = 32773;
-inline constexpr int kOpenLocationCommand = 32774;
-inline constexpr int kLaunchCommand = 32775;
-// The tray: its hide timer, its menu's commands and its mouse messages.
-inline constexpr int kTrayHideTimer = 105;
-inline constexpr int kTrayOpenCommand = 32771;
-inline constexpr int kTrayExitCommand = 32772;
-inline constexpr int kTrayIconId = 1;
-inline constexpr int kTrayDoubleClick = 515;
-inline constexpr int kTrayRightButtonDown = 516;
-inline constexpr int kTrayContextMenu = 123;
-inline constexpr int kMinimizeCommand = 0xF020;
 
 // The main window: the catalogue list under three tabs with a search box,
 // the action buttons below it and the info box.

@@ -194,9 +194,10 @@ void CZendrelDlg::OnDestroy()
     destroyed_ = true;
     // Workers still running find the window gone and stop reaching it.
     requests_->Detach();
-    for (int id : {operations::kDownloadAnimTimer, operations::kInstallAnimTimer, kTrayHideTimer,
-                   kRunWatchTimer, operations::kInstallTimeoutTimer, operations::kInstallFailTimer,
-                   refresh::kRefreshTimer, kUpdateAllTimer, kUninstallWatchTimer, kTopmostOffTimer})
+    for (int id : std::initializer_list<int>{
+             operations::kDownloadAnimTimer, operations::kInstallAnimTimer, kTrayHideTimer,
+             kRunWatchTimer, operations::kInstallTimeoutTimer, operations::kInstallFailTimer,
+             refresh::kRefreshTimer, kUpdateAllTimer, kUninstallWatchTimer, kTopmostOffTimer})
         timers_->Kill(id);
     // Whether or not it is shown.
     if (trayIcon_)
