@@ -37,12 +37,12 @@ protected:
             steps(dialog);
             return dialog.result();
         });
-        Click(1017);
+        Click(ControlId::kSettingsButton);
     }
     // The quibbits the Installed tab lists: only a scan finds them there.
     QStringList InstalledGames()
     {
-        Click(1033);
+        Click(ControlId::kInstalledTab);
         return Games();
     }
 
@@ -134,7 +134,7 @@ TEST_F(CommandsTest, ACancelledPickerChangesNothing)
         dialog.OnChangeSound();
         dialog.OnChangeInstallDir();
         dialog.OnFindPrevDir();
-        EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(1018))->text(),
+        EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(ControlId::kSoundFileEdit))->text(),
                   QStringLiteral("Zendrel.wav"));
         EXPECT_FALSE(RescanAfterSettings());
         dialog.reject();
@@ -165,7 +165,7 @@ TEST_F(CommandsTest, MyAccountOpensTheStoreAndConfirmsWithoutWriting)
         result = dialog.result();
         return result;
     });
-    Click(1017);
+    Click(ControlId::kSettingsButton);
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(opened_, QStringList{QStringLiteral("http://127.0.0.1:9/account")});
     EXPECT_EQ(Ini(), before);
@@ -179,7 +179,7 @@ TEST_F(CommandsTest, HelpAndAccountClearTheSearchThenOpenTheirPages)
         opened_ << target + QLatin1Char(' ') + QString::number(Games().size());
         return 2; // not reported
     });
-    for (int button : {1025, 1036}) {
+    for (int button : {ControlId::kHelpButton, ControlId::kAccountButton}) {
         TypeSearch(QStringLiteral("zoo"));
         ASSERT_EQ(Games().size(), 1);
         Click(button);
@@ -193,12 +193,12 @@ TEST_F(CommandsTest, WithoutATrayMinimisingKeepsTheWindowAndSaysSoOnce)
 {
     WriteSettings("[GENERAL]\r\nMinimizeToTray:=1\r\n");
     Open(kCatalogue);
-    Window().OnSysCommand(kMinimizeCommand);
+    Window().OnSysCommand(CommandId::kMinimizeCommand);
     ASSERT_TRUE(QTest::qWaitFor([&] { return InfoText().contains(QStringLiteral("tray")); }, 3000));
     EXPECT_TRUE(Window().isVisible()) << "never hidden where no icon can bring it back";
     EXPECT_FALSE(Window().TrayIconShown());
     Window().SetInfoText(QStringLiteral("other"));
-    Window().OnSysCommand(kMinimizeCommand);
+    Window().OnSysCommand(CommandId::kMinimizeCommand);
     QTest::qWait(300);
     EXPECT_EQ(InfoText(), QStringLiteral("other")) << "said once";
 }
@@ -207,7 +207,7 @@ TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
 {
     Open(kCatalogue);
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
-    Click(1016); // fav +
+    Click(ControlId::kFavButton); // fav +
     QFile::remove(ProgramFile(QStringLiteral("gnamesfav.txt")));
     QStringList offered;
     // Each menu is answered as a screen reader chooses: the item's press.
@@ -221,15 +221,15 @@ TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
     Window().SetProcessExit([&](int code) { exitCode = code; });
     Window().hide();
     choose(QStringLiteral("Open Zendrel"));
-    Window().OnTrayNotify(kTrayIconId, kTrayRightButtonDown);
+    Window().OnTrayNotify(TrayMessage::kTrayIconId, TrayMessage::kTrayRightButtonDown);
     EXPECT_EQ(offered, (QStringList{QStringLiteral("Open Zendrel"), QStringLiteral("Exit")}));
     EXPECT_TRUE(Window().isVisible());
     offered.clear();
-    Window().OnTrayNotify(2, kTrayContextMenu);
+    Window().OnTrayNotify(2, TrayMessage::kTrayContextMenu);
     EXPECT_TRUE(offered.isEmpty()) << "another icon's message is not ours";
     EXPECT_EQ(exitCode, -1);
     choose(QStringLiteral("Exit"));
-    Window().OnTrayNotify(kTrayIconId, kTrayContextMenu);
+    Window().OnTrayNotify(TrayMessage::kTrayIconId, TrayMessage::kTrayContextMenu);
     EXPECT_EQ(exitCode, 1);
     EXPECT_TRUE(
         testsupport::ReadFile(ProgramFile(QStringLiteral("gnamesfav.txt"))).contains("Chess"));
@@ -293,16 +293,16 @@ TEST_F(CommandsTest, DoneWithAnEmptyOrRelativeInstallFolderSaysWhyAndKeepsTheOld
                 return;
             }
             typed = true;
-            QWidget* field = dialog->Control(1019);
+            QWidget* field = dialog->Control(ControlId::kInstallDirEdit);
             QTest::mouseClick(field, Qt::LeftButton);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, Qt::Key_Delete);
             QTest::keyClicks(field, QString::fromLatin1(c.typed));
-            QTest::mouseClick(dialog->Control(1), Qt::LeftButton);
+            QTest::mouseClick(dialog->Control(ControlId::kOkButton), Qt::LeftButton);
         });
         boxReader.start(20);
         user.start(20);
-        Click(1017);
+        Click(ControlId::kSettingsButton);
         EXPECT_TRUE(typed);
         EXPECT_EQ(boxes, QStringList{QString::fromLatin1(c.box)});
         EXPECT_EQ(Ini(), before) << "nothing is stored";

@@ -2,6 +2,8 @@
 
 #include "TestSupport.h"
 #include "app/CZendrelDlg.h"
+#include "ids/ControlIds.h"
+#include "ids/TimerIds.h"
 
 #include <QByteArray>
 #include <QMenu>

@@ -5,6 +5,7 @@
 #include "RecordingPort.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "ids/TimerIds.h"
 #include "operations/InstallTexts.h"
 #include "operations/WindowRequests.h"
 #include "platform/ErrorCodes.h"
@@ -84,9 +85,11 @@ TEST_F(InstallThreadTest, CompleteDownloadStartsTheInstallerWithItsArgumentsAsGi
     EXPECT_EQ(testsupport::ReadFile(started_.program).size(), 200000);
     EXPECT_TRUE(port_.info.endsWith(QStringLiteral("\r\nInstalling...")));
     EXPECT_EQ(port_.captions.last(), QStringLiteral("Installing"));
-    EXPECT_EQ(port_.events, (QStringList{QStringLiteral("set 103 500"), QStringLiteral("kill 103"),
-                                         QStringLiteral("kill 109"), QStringLiteral("set 104 500"),
-                                         QStringLiteral("set 108 30000")}));
+    EXPECT_EQ(port_.events, (QStringList{SetTimerEvent(TimerId::kDownloadAnimTimer, 500),
+                                         KillTimerEvent(TimerId::kDownloadAnimTimer),
+                                         KillTimerEvent(TimerId::kInstallFailTimer),
+                                         SetTimerEvent(TimerId::kInstallAnimTimer, 500),
+                                         SetTimerEvent(TimerId::kInstallTimeoutTimer, 30000)}));
 }
 
 // A Windows installer: Wine is made ready after the download, while the box
@@ -123,13 +126,14 @@ TEST_F(InstallThreadTest, WindowsInstallerGetsWineReadyFirstAndItsFolderInWindow
         EXPECT_EQ(preparedFor, platform::kMachineI386);
         EXPECT_EQ(infoWhilePreparing == QString::fromUtf16(installtext::kPreparingWine), !c.ready)
             << infoWhilePreparing.toStdString();
-        EXPECT_FALSE(eventsWhilePreparing.contains(QStringLiteral("set 108 30000")));
+        EXPECT_FALSE(
+            eventsWhilePreparing.contains(SetTimerEvent(TimerId::kInstallTimeoutTimer, 30000)));
         EXPECT_EQ(started_.arguments[2], QStringLiteral("/DIR=Z:\\q\\T \"x\" \\S"));
         // The download's last text comes back, and the installer's follows it.
         EXPECT_TRUE(port.info.startsWith(QStringLiteral("Download progress: ")));
         EXPECT_TRUE(port.info.endsWith(QStringLiteral("%\r\nInstalling...")))
             << port.info.toStdString();
-        EXPECT_EQ(port.events.last(), QStringLiteral("set 108 30000"));
+        EXPECT_EQ(port.events.last(), SetTimerEvent(TimerId::kInstallTimeoutTimer, 30000));
     }
 }
 
@@ -148,8 +152,8 @@ TEST_F(InstallThreadTest, WindowsInstallerThatWineCannotRunIsNotStartedAndKept)
     EXPECT_EQ(InstallThread(Job(server), port_, services_), 1);
     EXPECT_TRUE(started_.program.isEmpty());
     EXPECT_EQ(port_.info, StartFailureText(u"Install: ", platform::kStartNoWine32));
-    EXPECT_EQ(port_.events.last(), QStringLiteral("set 109 1000"));
-    EXPECT_FALSE(port_.events.contains(QStringLiteral("set 108 30000")));
+    EXPECT_EQ(port_.events.last(), SetTimerEvent(TimerId::kInstallFailTimer, 1000));
+    EXPECT_FALSE(port_.events.contains(SetTimerEvent(TimerId::kInstallTimeoutTimer, 30000)));
     EXPECT_EQ(testsupport::ReadFile(folder_.File(QStringLiteral("ZNSetup.exe"))).size(), 200000);
 }
 
@@ -196,21 +200,24 @@ TEST_F(InstallThreadTest, OutcomesGiveTheirTextsAndTimers)
         QString lastEvent;
     } cases[] = {
         {"404", "status:404", true, 0, false, QString::fromUtf16(installtext::kFirewall),
-         QStringLiteral("set 109 1000")},
+         SetTimerEvent(TimerId::kInstallFailTimer, 1000)},
         {"stall without data", "stall:0", true, 0, false,
-         TransferStoppedText(QStringLiteral("begin"), false), QStringLiteral("set 109 1000")},
+         TransferStoppedText(QStringLiteral("begin"), false),
+         SetTimerEvent(TimerId::kInstallFailTimer, 1000)},
         {"cut short", "short:5000", true, 0, false,
-         TransferStoppedText(QStringLiteral("downloading"), true), QStringLiteral("set 109 1000")},
+         TransferStoppedText(QStringLiteral("downloading"), true),
+         SetTimerEvent(TimerId::kInstallFailTimer, 1000)},
         {"stopped by the user", "stall:1000", true, 0, true, QString(),
-         QStringLiteral("set 109 1000")},
-        {"donotinstall", nullptr, false, 0, false, QString(), QStringLiteral("set 108 30000")},
+         SetTimerEvent(TimerId::kInstallFailTimer, 1000)},
+        {"donotinstall", nullptr, false, 0, false, QString(),
+         SetTimerEvent(TimerId::kInstallTimeoutTimer, 30000)},
         {"installer missing", nullptr, true, 2, false,
          QStringLiteral("Install: The specified file was not found."),
-         QStringLiteral("set 108 30000")},
+         SetTimerEvent(TimerId::kInstallTimeoutTimer, 30000)},
         {"start error without a system code", nullptr, true, 10000 + ELOOP, false,
          QStringLiteral(
              "Install: the file could not be started: too many levels of symbolic links."),
-         QStringLiteral("set 108 30000")},
+         SetTimerEvent(TimerId::kInstallTimeoutTimer, 30000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -271,7 +278,7 @@ TEST_F(InstallThreadTest, AListedChecksumDecidesWhetherTheInstallerRuns)
         EXPECT_EQ(QFile::exists(job.localFile), c.runs) << "a mismatching download is removed";
         if (!c.runs) {
             EXPECT_EQ(port.info, QString::fromUtf16(installtext::kChecksumMismatch));
-            EXPECT_EQ(port.events.last(), QStringLiteral("set 109 1000"));
+            EXPECT_EQ(port.events.last(), SetTimerEvent(TimerId::kInstallFailTimer, 1000));
         }
     }
 }
@@ -344,7 +351,7 @@ TEST_F(InstallThreadTest, InstallerOverTheLimitIsStoppedWithAText)
     job.setupUrl = server.Url(QStringLiteral("/download/Huge.exe"));
     EXPECT_EQ(InstallThread(job, port_, services_), 0);
     EXPECT_EQ(port_.info, QString::fromUtf16(installtext::kTooLarge));
-    EXPECT_TRUE(port_.events.contains(QStringLiteral("set 109 1000")));
+    EXPECT_TRUE(port_.events.contains(SetTimerEvent(TimerId::kInstallFailTimer, 1000)));
     EXPECT_TRUE(started_.program.isEmpty());
     EXPECT_EQ(folder_.Read(QStringLiteral("ZNSetup.exe")), QByteArray("old"));
     EXPECT_EQ(QDir(folder_.Path()).entryList(QDir::Files | QDir::Hidden),

@@ -6,6 +6,16 @@
 #include <QString>
 #include <QStringList>
 
+// The events RecordingPort records for a timer armed or killed.
+inline QString SetTimerEvent(int id, int ms)
+{
+    return QStringLiteral("set %1 %2").arg(id).arg(ms);
+}
+inline QString KillTimerEvent(int id)
+{
+    return QStringLiteral("kill %1").arg(id);
+}
+
 // Records what the install worker asks of the window, from any thread.
 class RecordingPort final : public operations::InstallPort {
 public:
@@ -27,12 +37,12 @@ public:
     void SetTimer(int id, int ms) override
     {
         QMutexLocker lock(&mutex);
-        events << QStringLiteral("set %1 %2").arg(id).arg(ms);
+        events << SetTimerEvent(id, ms);
     }
     void KillTimer(int id) override
     {
         QMutexLocker lock(&mutex);
-        events << QStringLiteral("kill %1").arg(id);
+        events << KillTimerEvent(id);
     }
     QMutex mutex;
     QString info;

@@ -5,6 +5,7 @@
 #include "ServerProcess.h"
 #include "SharedWinePrefix.h"
 #include "TestSupport.h"
+#include "ids/TimerIds.h"
 #include "operations/InstallThread.h"
 #include "platform/Wine.h"
 
@@ -45,8 +46,8 @@ TEST(WineInstallTest, AWindowsInstallerRunsThroughWineWithItsFolderInWindowsForm
     EXPECT_EQ(operations::InstallThread(job, port), 1);
     EXPECT_TRUE(port.info.endsWith(QStringLiteral("\r\nInstalling..."))) << port.info.toStdString();
     ASSERT_FALSE(port.events.isEmpty());
-    EXPECT_TRUE(port.events.last().startsWith(
-        QStringLiteral("set %1 ").arg(operations::kInstallTimeoutTimer)))
+    EXPECT_TRUE(
+        port.events.last().startsWith(QStringLiteral("set %1 ").arg(TimerId::kInstallTimeoutTimer)))
         << port.events.join(u',').toStdString();
 
     const QString written = home.File(QStringLiteral("argdump.txt"));
