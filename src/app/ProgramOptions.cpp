@@ -1,5 +1,6 @@
 #include "app/ProgramOptions.h"
 
+#include "ids/ControlIds.h"
 #include "operations/InstallTexts.h"
 #include "platform/Local8Bit.h"
 #include "platform/Opener.h"
@@ -75,7 +76,7 @@ ProgramOptions::ProgramOptions(QWidget* parent, Seams seams, CConfig config)
         };
     if (!seams_.open)
         seams_.open = [](const QString& url) { return platform::XdgOpener().Open(url); };
-    setObjectName(QStringLiteral("130"));
+    setObjectName(QString::number(ControlId::kSettingsDialog));
     setWindowTitle(QStringLiteral("Settings"));
     // The template's positions are dialog units of this font.
     setFont(DialogFont());
@@ -89,31 +90,37 @@ ProgramOptions::ProgramOptions(QWidget* parent, Seams seams, CConfig config)
 
 void ProgramOptions::CreateControls()
 {
-    toTray_ = Place(new QCheckBox(QStringLiteral("Minimize to tray"), this), 1023, 21, 17, 96, 10);
-    onTop_ = Place(new QCheckBox(QStringLiteral("Always on top"), this), 1022, 21, 33, 95, 10);
+    toTray_ = Place(new QCheckBox(QStringLiteral("Minimize to tray"), this),
+                    ControlId::kMinimizeToTrayCheck, 21, 17, 96, 10);
+    onTop_ = Place(new QCheckBox(QStringLiteral("Always on top"), this),
+                   ControlId::kAlwaysOnTopCheck, 21, 33, 95, 10);
     // Wider than the template's 91: the face that stands in for the dialog
     // font runs wider than the one the template was measured with.
-    playSound_ =
-        Place(new QCheckBox(QStringLiteral("Play sound on startup"), this), 1021, 21, 49, 110, 10);
+    playSound_ = Place(new QCheckBox(QStringLiteral("Play sound on startup"), this),
+                       ControlId::kPlaySoundCheck, 21, 49, 110, 10);
     Place(new QLabel(QStringLiteral("SOUND FILE"), this), 0, 32, 67, 89, 8);
-    soundEdit_ = Place(new QLineEdit(this), 1018, 31, 76, 144, 14);
-    auto* changeSound =
-        Place(new QPushButton(QStringLiteral("Change"), this), 1009, 177, 76, 50, 14);
+    soundEdit_ = Place(new QLineEdit(this), ControlId::kSoundFileEdit, 31, 76, 144, 14);
+    auto* changeSound = Place(new QPushButton(QStringLiteral("Change"), this),
+                              ControlId::kSoundChangeButton, 177, 76, 50, 14);
     Place(new QLabel(QStringLiteral("INSTALL DIRECTORY"), this), 0, 22, 103, 121, 8);
-    installEdit_ = Place(new QLineEdit(this), 1019, 22, 113, 152, 14);
-    auto* changeDir =
-        Place(new QPushButton(QStringLiteral("Change"), this), 1020, 177, 113, 50, 14);
+    installEdit_ = Place(new QLineEdit(this), ControlId::kInstallDirEdit, 22, 113, 152, 14);
+    auto* changeDir = Place(new QPushButton(QStringLiteral("Change"), this),
+                            ControlId::kInstallDirChangeButton, 177, 113, 50, 14);
     Place(new QLabel(QStringLiteral("PREVIOUS QUIBBITS DIRECTORY"), this), 0, 22, 142, 121, 8);
-    prevEdit_ = Place(new QLineEdit(this), 1029, 22, 152, 152, 14);
-    auto* find = Place(new QPushButton(QStringLiteral("Find"), this), 1030, 177, 152, 50, 14);
-    auto* done = Place(new QPushButton(QStringLiteral("DONE"), this), 1, 80, 190, 50, 14);
+    prevEdit_ = Place(new QLineEdit(this), ControlId::kPreviousDirEdit, 22, 152, 152, 14);
+    auto* find = Place(new QPushButton(QStringLiteral("Find"), this),
+                       ControlId::kFindPreviousButton, 177, 152, 50, 14);
+    auto* done =
+        Place(new QPushButton(QStringLiteral("DONE"), this), ControlId::kOkButton, 80, 190, 50, 14);
     done->setDefault(true);
-    auto* cancel = Place(new QPushButton(QStringLiteral("Cancel"), this), 2, 7, 190, 50, 14);
+    auto* cancel = Place(new QPushButton(QStringLiteral("Cancel"), this), ControlId::kCancelButton,
+                         7, 190, 50, 14);
     cancel->hide();
-    auto* defaults =
-        Place(new QPushButton(QStringLiteral("Defaults"), this), 1027, 203, 190, 50, 14);
+    auto* defaults = Place(new QPushButton(QStringLiteral("Defaults"), this),
+                           ControlId::kDefaultsButton, 203, 190, 50, 14);
     Place(new QGroupBox(this), 0, 152, 3, 101, 40);
-    linkPlace_ = Place(new QLabel(QStringLiteral("Static"), this), 1037, 165, 17, 78, 12);
+    linkPlace_ = Place(new QLabel(QStringLiteral("Static"), this), ControlId::kSiteLinkPlace, 165,
+                       17, 78, 12);
     linkPlace_->hide();
     for (QPushButton* button : {changeSound, changeDir, find, cancel, defaults})
         button->setAutoDefault(false);

@@ -5,7 +5,7 @@
 
 #include <QAbstractTableModel>
 
-// The rows of the main list (control 1013) for a view to show. Rows are kept
+// The rows of the main list (control kList) for a view to show. Rows are kept
 // in the order they were filled and shown through a sorted index order.
 //
 // A row refers to its entry in the sequence it was filled from, which must

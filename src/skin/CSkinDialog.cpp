@@ -1,5 +1,6 @@
 #include "skin/CSkinDialog.h"
 
+#include "ids/ControlIds.h"
 #include "skin/SkinPictures.h"
 
 #include <QPainter>
@@ -39,26 +40,26 @@ void CSkinDialog::InitSkin()
 
 void CSkinDialog::RefreshLaunchButton()
 {
-    CBitmapBtn* button = Button(1007);
+    CBitmapBtn* button = Button(ControlId::kLaunchButton);
     button->LoadBitmaps(LaunchPictures(button->Caption()));
 }
 
 void CSkinDialog::RefreshInstallButton()
 {
-    CBitmapBtn* button = Button(1009);
+    CBitmapBtn* button = Button(ControlId::kInstallButton);
     button->LoadBitmaps(InstallPictures(button->Caption()));
 }
 
 void CSkinDialog::RefreshFavButton()
 {
-    CBitmapBtn* button = Button(1016);
+    CBitmapBtn* button = Button(ControlId::kFavButton);
     button->LoadBitmaps(FavPictures(button->Caption()));
 }
 
 void CSkinDialog::SetTabButtons(int tab, bool hasNew)
 {
     const auto pictures = TabPictures(tab, hasNew);
-    const int ids[] = {1032, 1033, 1034};
+    const int ids[] = {ControlId::kGetMoreTab, ControlId::kInstalledTab, ControlId::kFavoritesTab};
     for (int i = 0; i < 3; ++i)
         Button(ids[i])->LoadBitmaps(pictures[static_cast<std::size_t>(i)]);
 }

@@ -18,9 +18,9 @@ public:
     // The picture button with this control id, or nullptr.
     CBitmapBtn* Button(int controlId) const;
 
-    void RefreshLaunchButton();  // 1007 by its caption
-    void RefreshInstallButton(); // 1009 by its caption
-    void RefreshFavButton();     // 1016 by its caption
+    void RefreshLaunchButton();  // kLaunchButton by its caption
+    void RefreshInstallButton(); // kInstallButton by its caption
+    void RefreshFavButton();     // kFavButton by its caption
     void SetTabButtons(int tab, bool hasNew);
 
 protected:

@@ -1,5 +1,7 @@
 #include "skinrules/ButtonPictures.h"
 
+#include "ids/ControlIds.h"
+
 #include <algorithm>
 
 namespace {
@@ -68,19 +70,19 @@ std::array<PictureSet, 3> TabPictures(int tab, bool hasNew)
 const std::array<SkinButton, 13>& SkinButtons()
 {
     static const std::array<SkinButton, 13> buttons = {{
-        {1017, "settings", Plain(134, 156), "Settings", "Settings"},
-        {1016, "fav +", Plain(135, 154), nullptr, nullptr},
-        {1032, "tab0", Plain(136, 159), nullptr, "Get more"},
-        {1033, "tab1", Plain(137, 160), nullptr, "Installed"},
-        {1034, "tab2", Plain(138, 161), nullptr, "Favorites"},
-        {1007, "Launch", Plain(140, 150), nullptr, nullptr},
-        {1009, "Install", Plain(141, 152), nullptr, nullptr},
-        {1031, "Find my quibbits", Plain(142, 153), nullptr, nullptr},
-        {1025, "help", Plain(148, 157), "Help", "Help"},
-        {1036, "Gift", Plain(149, 158), "My account", "My account"},
-        {1038, "Updte all", Plain(163, 164), nullptr, "Update all"},
-        {1039, "Stop", Plain(165, 166), nullptr, nullptr},
-        {1040, "Bug", Plain(168, 169), "Report a bug", "Report a bug"},
+        {ControlId::kSettingsButton, "settings", Plain(134, 156), "Settings", "Settings"},
+        {ControlId::kFavButton, "fav +", Plain(135, 154), nullptr, nullptr},
+        {ControlId::kGetMoreTab, "tab0", Plain(136, 159), nullptr, "Get more"},
+        {ControlId::kInstalledTab, "tab1", Plain(137, 160), nullptr, "Installed"},
+        {ControlId::kFavoritesTab, "tab2", Plain(138, 161), nullptr, "Favorites"},
+        {ControlId::kLaunchButton, "Launch", Plain(140, 150), nullptr, nullptr},
+        {ControlId::kInstallButton, "Install", Plain(141, 152), nullptr, nullptr},
+        {ControlId::kFindMyQuibbitsButton, "Find my quibbits", Plain(142, 153), nullptr, nullptr},
+        {ControlId::kHelpButton, "help", Plain(148, 157), "Help", "Help"},
+        {ControlId::kAccountButton, "Gift", Plain(149, 158), "My account", "My account"},
+        {ControlId::kUpdateAllButton, "Updte all", Plain(163, 164), nullptr, "Update all"},
+        {ControlId::kStopButton, "Stop", Plain(165, 166), nullptr, nullptr},
+        {ControlId::kBugButton, "Bug", Plain(168, 169), "Report a bug", "Report a bug"},
     }};
     return buttons;
 }
@@ -88,7 +90,7 @@ const std::array<SkinButton, 13>& SkinButtons()
 QString ShownName(const SkinButton& button, QStringView caption)
 {
     // The heart's picture follows the caption: a plus adds, a minus removes.
-    if (button.controlId == 1016)
+    if (button.controlId == ControlId::kFavButton)
         return CaptionAsRead(caption) == u"fav +" ? QStringLiteral("Add to Favorites")
                                                   : QStringLiteral("Remove from Favorites");
     return button.shownName ? QString::fromLatin1(button.shownName) : caption.toString();

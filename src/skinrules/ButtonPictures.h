@@ -26,13 +26,16 @@ QStringView CaptionAsRead(QStringView caption);
 
 // Which pictures a caption selects (whole, case-sensitive tests on the
 // caption as read back).
-PictureSet LaunchPictures(QStringView caption); // 1007: "Running", "Launching", else Launch
-PictureSet
-InstallPictures(QStringView caption); // 1009: "Update", *Downloading*, *Installing*, else Install
-PictureSet FavPictures(QStringView caption); // 1016: "fav +", else "fav -"
+// kLaunchButton: "Running", "Launching", else Launch.
+PictureSet LaunchPictures(QStringView caption);
+// kInstallButton: "Update", *Downloading*, *Installing*, else Install.
+PictureSet InstallPictures(QStringView caption);
+// kFavButton: "fav +", else "fav -".
+PictureSet FavPictures(QStringView caption);
 
-// The pictures of the three tab buttons (1032, 1033, 1034) for the current
-// tab and the new-release flag; a tab outside 0 to 2 shows all three plain.
+// The pictures of the three tab buttons (kGetMoreTab, kInstalledTab,
+// kFavoritesTab) for the current tab and the new-release flag; a tab outside
+// 0 to 2 shows all three plain.
 std::array<PictureSet, 3> TabPictures(int tab, bool hasNew);
 
 // The thirteen picture buttons of the window face in their fixed order.

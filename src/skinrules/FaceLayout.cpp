@@ -1,5 +1,7 @@
 #include "skinrules/FaceLayout.h"
 
+#include "ids/ControlIds.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,25 +15,25 @@ const std::vector<ControlPlace>& FaceLayout()
 {
     static const std::vector<ControlPlace> places = {
         // The hidden OK and Cancel buttons stay where the template puts them.
-        {1, DialogUnitsRect(181, 260, 6, 6)},
-        {2, DialogUnitsRect(186, 260, 6, 6)},
-        {1017, QRect(6, 14, 39, 36)},
-        {1025, QRect(45, 13, 39, 37)},
-        {1040, QRect(86, 15, 37, 35)},
-        {1036, QRect(130, 12, 47, 37)},
-        {1015, QRect(251, 18, 101, 24)},
-        {1016, QRect(319, 74, 36, 28)},
-        {1032, QRect(15, 76, 99, 26)},
-        {1033, QRect(116, 76, 99, 26)},
-        {1034, QRect(216, 76, 99, 26)},
-        {1013, QRect(15, 102, 336, 184)},
-        {1007, kActionPlace},
-        {1009, kActionPlace},
-        {1031, kActionPlace},
-        {1038, kActionPlace},
-        {1039, kActionPlace},
-        {1041, QRect(15, 330, 336, 78)},
-        {1035, QRect(18, 410, 330, 21)},
+        {ControlId::kOkButton, DialogUnitsRect(181, 260, 6, 6)},
+        {ControlId::kCancelButton, DialogUnitsRect(186, 260, 6, 6)},
+        {ControlId::kSettingsButton, QRect(6, 14, 39, 36)},
+        {ControlId::kHelpButton, QRect(45, 13, 39, 37)},
+        {ControlId::kBugButton, QRect(86, 15, 37, 35)},
+        {ControlId::kAccountButton, QRect(130, 12, 47, 37)},
+        {ControlId::kSearchBox, QRect(251, 18, 101, 24)},
+        {ControlId::kFavButton, QRect(319, 74, 36, 28)},
+        {ControlId::kGetMoreTab, QRect(15, 76, 99, 26)},
+        {ControlId::kInstalledTab, QRect(116, 76, 99, 26)},
+        {ControlId::kFavoritesTab, QRect(216, 76, 99, 26)},
+        {ControlId::kList, QRect(15, 102, 336, 184)},
+        {ControlId::kLaunchButton, kActionPlace},
+        {ControlId::kInstallButton, kActionPlace},
+        {ControlId::kFindMyQuibbitsButton, kActionPlace},
+        {ControlId::kUpdateAllButton, kActionPlace},
+        {ControlId::kStopButton, kActionPlace},
+        {ControlId::kInfoBox, QRect(15, 330, 336, 78)},
+        {ControlId::kTickerArea, QRect(18, 410, 330, 21)},
     };
     return places;
 }

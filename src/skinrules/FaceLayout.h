@@ -11,8 +11,8 @@ struct ControlPlace {
 };
 
 // Every control of the main window that has a place of its own, including
-// the hidden ones (the ticker strip 1035, the OK and Cancel buttons 1 and 2).
-// The hidden tab control 1014 and the unused static 1028 have none.
+// the hidden ones (kTickerArea, kOkButton and kCancelButton).
+// The hidden kTabControl and the unused kSunkenFrame have none.
 const std::vector<ControlPlace>& FaceLayout();
 
 // The place of one control; an invalid QRect for an id without a place.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ids/ControlIds.h"
 #include "platform/Download.h"
 #include "platform/Tick.h"
 #include "ticker/TickerFile.h"
@@ -25,7 +26,7 @@ inline constexpr char kNoSize[] = "Failed to get size of the status bar";
 inline constexpr char kNoWindow[] = "Failed to create ticker window";
 } // namespace tickererror
 
-inline constexpr int kTickerControlId = 1035;
+inline constexpr int kTickerControlId = ControlId::kTickerArea;
 // Colour values with red in the lowest byte.
 inline constexpr std::uint32_t kTickerTextColour = 0xFFFFFF;
 inline constexpr std::uint32_t kTickerBackColour = 0x0000FF;

@@ -1,5 +1,6 @@
 #include "updater/UpdaterWindows.h"
 
+#include "ids/ControlIds.h"
 #include "updater/UpdaterTexts.h"
 
 #include <QEnterEvent>
@@ -100,7 +101,7 @@ QuestionWindow::QuestionWindow(const QString& message, QWidget* owner)
     setFixedSize(Units(0, 0, 152, 65).size());
     setCursor(Qt::ArrowCursor);
     auto* label = new QLabel(message, this);
-    label->setObjectName(QStringLiteral("1000"));
+    label->setObjectName(QString::number(ControlId::kUpdaterQuestionText));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(Units(8, 9, 136, 24));
@@ -127,12 +128,12 @@ DownloadWindow::DownloadWindow(std::function<void()> onCancel)
     setFixedSize(Units(0, 0, 188, 62).size());
     setCursor(Qt::ArrowCursor);
     auto* label = new QLabel(QLatin1String(text::kDownloadWindowText), this);
-    label->setObjectName(QStringLiteral("1006"));
+    label->setObjectName(QString::number(ControlId::kUpdaterDownloadText));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setGeometry(Units(7, 7, 114, 34));
     bar_ = new QProgressBar(this);
-    bar_->setObjectName(QStringLiteral("1005"));
+    bar_->setObjectName(QString::number(ControlId::kUpdaterProgressBar));
     bar_->setOrientation(Qt::Vertical);
     bar_->setTextVisible(false);
     bar_->setRange(0, 10);

@@ -13,7 +13,7 @@
 namespace windowtest {
 
 inline const QString kSite = QStringLiteral(ZENDREL_DEMO_SITE_DIR);
-inline const QString kList = QStringLiteral("/appdata/zendrel.gnames.txt");
+inline const QString kListPath = QStringLiteral("/appdata/zendrel.gnames.txt");
 inline const QByteArray kOldList = ListLine(QStringLiteral("Old Game"), QStringLiteral("Arena"));
 
 class InstallTest : public WindowTest {
@@ -45,11 +45,15 @@ protected:
     {
         return QTest::qWaitFor(done, ms);
     }
-    bool ControlsEnabled() { return Control(1013)->isEnabled() && Control(1009)->isEnabled(); }
+    bool ControlsEnabled()
+    {
+        return Control(ControlId::kList)->isEnabled() &&
+               Control(ControlId::kInstallButton)->isEnabled();
+    }
     CatalogueEntry DemoEntry(const QString& game)
     {
         EntrySequence entries;
-        LoadListFile(kSite + kList, entries);
+        LoadListFile(kSite + kListPath, entries);
         for (const CatalogueEntry& e : entries)
             if (e.gameName == game)
                 return e;

@@ -18,7 +18,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(site_.File(QStringLiteral("appdata"))));
         ASSERT_TRUE(QFile::link(kSite + QStringLiteral("/download"),
                                 site_.File(QStringLiteral("download"))));
-        full_ = testsupport::ReadFile(kSite + kList);
+        full_ = testsupport::ReadFile(kSite + kListPath);
         QList<QByteArray> lines = full_.split('\n');
         while (!lines.isEmpty() && lines.last().isEmpty())
             lines.removeLast();
@@ -26,7 +26,7 @@ protected:
         shorter_ = lines.join('\n') + '\n';
         ServeList(full_);
     }
-    void ServeList(const QByteArray& bytes) { site_.Write(kList.mid(1), bytes); }
+    void ServeList(const QByteArray& bytes) { site_.Write(kListPath.mid(1), bytes); }
 
     testsupport::TempFolder site_;
     QByteArray full_;
@@ -43,7 +43,7 @@ TEST_F(SoakTest, TwoHundredRefreshesThroughRandomFaults)
     CZendrelDlg& window = OpenRefreshed();
     for (const char* game : {"Chess", "Sudoku"}) {
         ASSERT_TRUE(SelectRow(QString::fromLatin1(game)));
-        Click(1016); // fav +
+        Click(ControlId::kFavButton); // fav +
     }
     const QString favoritesFile = ProgramFile(QStringLiteral("gnamesfav.txt"));
     const QByteArray favorites = testsupport::ReadFile(favoritesFile);
@@ -75,7 +75,7 @@ TEST_F(SoakTest, TwoHundredRefreshesThroughRandomFaults)
         } else {
             ServeList(cycle % 2 ? shorter_ : full_);
             if (!fault.isEmpty()) {
-                ASSERT_TRUE(server.SetFault(kList, fault));
+                ASSERT_TRUE(server.SetFault(kListPath, fault));
             }
         }
         window.StartListDownload();
@@ -85,8 +85,9 @@ TEST_F(SoakTest, TwoHundredRefreshesThroughRandomFaults)
         EXPECT_EQ(testsupport::ReadFile(favoritesFile), favorites) << fault.toStdString();
         // The selection handler, and now and then an install, meanwhile.
         SelectRow(games[random.bounded(games.size())]);
-        if (cycle % 50 == 25 && Button(1009)->isVisible() && Button(1009)->isEnabled())
-            Click(1009);
+        if (cycle % 50 == 25 && Button(ControlId::kInstallButton)->isVisible() &&
+            Button(ControlId::kInstallButton)->isEnabled())
+            Click(ControlId::kInstallButton);
     }
     QTest::qWait(500);
     EXPECT_TRUE(WaitFor([&] { return ControlsEnabled(); }, 30000));

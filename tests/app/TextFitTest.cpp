@@ -184,7 +184,7 @@ TEST_F(TextFitTest, EveryTextFitsItsControl)
         std::function<QWidget*()> find;
     };
     const Case cases[] = {
-        {"Settings", [this] { Click(1017); },
+        {"Settings", [this] { Click(ControlId::kSettingsButton); },
          [] { return qobject_cast<ProgramOptions*>(QApplication::activeModalWidget()); }},
         {"About box",
          [&window] {
@@ -193,8 +193,8 @@ TEST_F(TextFitTest, EveryTextFitsItsControl)
              // context menu request.
              QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, kBareFace);
          },
-         [] { return ShownTopLevel(QStringLiteral("100")); }},
-        {"bug report", [this] { Click(1040); },
+         [] { return ShownTopLevel(QString::number(ControlId::kAboutBox)); }},
+        {"bug report", [this] { Click(ControlId::kBugButton); },
          [] { return ShownTopLevel(QStringLiteral("libBRDlg")); }},
         {"updater question",
          [&window, question] {

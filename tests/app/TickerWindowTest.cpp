@@ -41,7 +41,7 @@ protected:
         host_ = std::make_unique<QWidget>();
         host_->resize(500, 560);
         area_ = new QLabel(QStringLiteral("ticker area"), host_.get());
-        area_->setObjectName(QStringLiteral("1035"));
+        area_->setObjectName(QString::number(ControlId::kTickerArea));
         area_->setGeometry(kArea);
         area_->hide();
         host_->show();
@@ -197,7 +197,7 @@ TEST_F(TickerWindowTest, AWindowThatCannotTakeTheStripLeavesTheReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        area_->setObjectName(QStringLiteral("1035"));
+        area_->setObjectName(QString::number(ControlId::kTickerArea));
         area_->setGeometry(kArea);
         closing_ = false;
         c.arrange(*area_, closing_);

@@ -1,5 +1,6 @@
 // The window's own behaviour: topmost at start, the about item, the start
 // sound, and how the skinned face renders.
+#include "Periods.h"
 #include "WindowTestSupport.h"
 #include "skin/SkinPictures.h"
 #include "skinrules/ButtonPictures.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 using namespace windowtest;
+using testsupport::Periods;
 
 namespace {
 
@@ -23,7 +25,7 @@ class BehaviourTest : public WindowTest {};
 
 TEST_F(BehaviourTest, TopmostForTheFirstPeriodUnlessAlwaysOnTop)
 {
-    qputenv("ZENDREL_PERIODS", "112=300");
+    qputenv("ZENDREL_PERIODS", Periods({{TimerId::kTopmostOffTimer, 300}}));
     struct Case {
         const char* ini;
         bool staysOnTop;
@@ -69,10 +71,10 @@ TEST_F(BehaviourTest, AboutItemOfTheWindowFaceShowsTheAboutBox)
          }},
         {"menu key over a picture button, item chosen with the keyboard",
          [&] {
-             Button(1017)->setFocus(Qt::TabFocusReason);
+             Button(ControlId::kSettingsButton)->setFocus(Qt::TabFocusReason);
              QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(5, 5),
-                                   Button(1017)->mapToGlobal(QPoint(5, 5)));
-             QApplication::sendEvent(Button(1017), &key);
+                                   Button(ControlId::kSettingsButton)->mapToGlobal(QPoint(5, 5)));
+             QApplication::sendEvent(Button(ControlId::kSettingsButton), &key);
          },
          [](QMenu* menu) {
              QTest::keyClick(menu, Qt::Key_Down);
@@ -126,15 +128,18 @@ TEST_F(BehaviourTest, TabReachesEveryShownCommandAndSpaceOrAScreenReaderPressesI
     for (QWidget* command : commands)
         EXPECT_TRUE(reached.contains(command)) << command->accessibleName().toStdString();
 
-    for (int i = 0; i < 3 * commands.size() && QApplication::focusWidget() != Button(1033); ++i)
+    for (int i = 0;
+         i < 3 * commands.size() && QApplication::focusWidget() != Button(ControlId::kInstalledTab);
+         ++i)
         QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget(), Button(1033));
+    ASSERT_EQ(QApplication::focusWidget(), Button(ControlId::kInstalledTab));
     QTest::keyClick(window.windowHandle(), Qt::Key_Space);
     EXPECT_EQ(window.CurrentTab(), 1) << "Space pressed Installed";
 
-    EXPECT_TRUE(PressAccessibly(Button(1034), QStringLiteral("Favorites")));
+    EXPECT_TRUE(PressAccessibly(Button(ControlId::kFavoritesTab), QStringLiteral("Favorites")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.CurrentTab() == 2; }, 5000));
-    EXPECT_EQ(Button(1016)->accessibleName(), QStringLiteral("Remove from Favorites"));
+    EXPECT_EQ(Button(ControlId::kFavButton)->accessibleName(),
+              QStringLiteral("Remove from Favorites"));
 }
 
 TEST_F(BehaviourTest, StartSoundIsTheBuiltInOneOnlyForItsExactName)

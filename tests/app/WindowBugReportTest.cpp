@@ -53,7 +53,7 @@ protected:
             if (report_ && !report_->Closed())
                 report_->CloseReport();
         });
-        Click(1040);
+        Click(ControlId::kBugButton);
     }
     void ReportClick(const char* name)
     {

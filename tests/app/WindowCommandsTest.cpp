@@ -45,13 +45,13 @@ protected:
     void RunSettings(const std::function<void(ProgramOptions&)>& steps)
     {
         settingsSteps_ = steps;
-        Click(1017);
+        Click(ControlId::kSettingsButton);
         settingsSteps_ = nullptr;
     }
     // The quibbits the Installed tab lists: only a scan finds them there.
     QStringList InstalledGames()
     {
-        Click(1033);
+        Click(ControlId::kInstalledTab);
         return Games();
     }
 
@@ -144,7 +144,7 @@ TEST_F(CommandsTest, ACancelledPickerChangesNothing)
         dialog.OnChangeSound();
         dialog.OnChangeInstallDir();
         dialog.OnFindPrevDir();
-        EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(1018))->text(),
+        EXPECT_EQ(static_cast<QLineEdit*>(dialog.Control(ControlId::kSoundFileEdit))->text(),
                   QStringLiteral("Zendrel.wav"));
         EXPECT_FALSE(RescanAfterSettings());
         dialog.reject();
@@ -186,7 +186,7 @@ TEST_F(CommandsTest, HelpAndAccountClearTheSearchThenOpenTheirPages)
     };
     Open(kCatalogue);
     const QString placeholder = SearchBoxText();
-    for (int button : {1025, 1036}) {
+    for (int button : {ControlId::kHelpButton, ControlId::kAccountButton}) {
         TypeSearch(QStringLiteral("zoo"));
         ASSERT_EQ(Games().size(), 1);
         Click(button);
@@ -216,7 +216,7 @@ TEST_F(CommandsTest, TheTrayMenuOpensTheWindowOrExitsWritingTheFavourites)
     Services().processExit = [&](int code) { exitCode = code; };
     Open(kCatalogue);
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
-    Click(1016); // fav +
+    Click(ControlId::kFavButton); // fav +
     QFile::remove(ProgramFile(QStringLiteral("gnamesfav.txt")));
     QStringList offered;
     // Each menu is answered as a screen reader chooses: the item's press.
@@ -300,16 +300,16 @@ TEST_F(CommandsTest, DoneWithAnEmptyOrRelativeInstallFolderSaysWhyAndKeepsTheOld
                 return;
             }
             typed = true;
-            QWidget* field = dialog->Control(1019);
+            QWidget* field = dialog->Control(ControlId::kInstallDirEdit);
             QTest::mouseClick(field, Qt::LeftButton);
             QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(field, Qt::Key_Delete);
             QTest::keyClicks(field, QString::fromLatin1(c.typed));
-            QTest::mouseClick(dialog->Control(1), Qt::LeftButton);
+            QTest::mouseClick(dialog->Control(ControlId::kOkButton), Qt::LeftButton);
         });
         boxReader.start(20);
         user.start(20);
-        Click(1017);
+        Click(ControlId::kSettingsButton);
         EXPECT_TRUE(typed);
         EXPECT_EQ(boxes, QStringList{QString::fromLatin1(c.box)});
         EXPECT_EQ(Ini(), before) << "nothing is stored";

@@ -1,6 +1,7 @@
 // The catalogue refresh and the install, end to end: the real maker's web
 // server on 127.0.0.1 with the demo site, the demo installers run detached.
 #include "DemoServerWindowTest.h"
+#include "Periods.h"
 #include "catalogue/FileCrc32.h"
 #include "catalogue/ListFile.h"
 #include "operations/WindowRequests.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 using namespace windowtest;
+using testsupport::Periods;
 
 namespace {
 
@@ -25,9 +27,9 @@ TEST_F(InstallTest, RefreshFillsTheListFromTheServer)
     EXPECT_EQ(window.ListModel().rowCount(), 12);
     EXPECT_EQ(window.InfoText(), QString());
     EXPECT_TRUE(ControlsEnabled());
-    EXPECT_TRUE(window.Timers().IsArmed(110));
+    EXPECT_TRUE(window.Timers().IsArmed(TimerId::kRefreshTimer));
     EXPECT_EQ(testsupport::ReadFile(ProgramFile(QStringLiteral("gnames.txt"))),
-              testsupport::ReadFile(kSite + kList));
+              testsupport::ReadFile(kSite + kListPath));
 }
 
 TEST_F(InstallTest, FailedRefreshKeepsTheOldListAndSaysWhy)
@@ -78,7 +80,7 @@ TEST_F(InstallTest, FailedRefreshKeepsTheOldListAndSaysWhy)
         SCOPED_TRACE(c.name);
         server.Clear();
         if (c.fault) {
-            ASSERT_TRUE(server.SetFault(kList, QString::fromLatin1(c.fault)));
+            ASSERT_TRUE(server.SetFault(kListPath, QString::fromLatin1(c.fault)));
         }
         UseServer(c.base);
         CZendrelDlg& window = OpenRefreshed(kOldList);
@@ -98,13 +100,14 @@ TEST_F(InstallTest, FreshInstallEndsWithLaunchAndTheQuibbitInPlace)
     OpenRefreshed();
     const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
     ASSERT_TRUE(SelectRow(checkers.gameName));
-    ASSERT_EQ(Caption(1009), QStringLiteral("Install"));
-    Click(1009);
-    EXPECT_TRUE(Caption(1009).contains(QStringLiteral("Downloading")));
-    EXPECT_FALSE(Control(1013)->isEnabled());
-    ASSERT_TRUE(WaitFor([&] { return Shown(1007); })) << InfoText().toStdString();
-    EXPECT_EQ(Caption(1007), QStringLiteral("Launch"));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    ASSERT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
+    Click(ControlId::kInstallButton);
+    EXPECT_TRUE(Caption(ControlId::kInstallButton).contains(QStringLiteral("Downloading")));
+    EXPECT_FALSE(Control(ControlId::kList)->isEnabled());
+    ASSERT_TRUE(WaitFor([&] { return Shown(ControlId::kLaunchButton); }))
+        << InfoText().toStdString();
+    EXPECT_EQ(Caption(ControlId::kLaunchButton), QStringLiteral("Launch"));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
     EXPECT_TRUE(ControlsEnabled());
     const QString exe =
         InstallDir() + QLatin1Char('/') + checkers.title + QLatin1Char('/') + checkers.exeName;
@@ -125,12 +128,13 @@ TEST_F(InstallTest, UpdateReplacesTheOutdatedQuibbitAndClearsUpdate)
     ASSERT_TRUE(server.IsRunning());
     UseServer(server.BaseUrl());
     OpenRefreshed();
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     ASSERT_TRUE(SelectRow(chess.gameName));
     EXPECT_EQ(Column(2)[SelectedRow()], QStringLiteral("Update"));
-    ASSERT_EQ(Caption(1009), QStringLiteral("Update"));
-    Click(1009);
-    ASSERT_TRUE(WaitFor([&] { return Shown(1007); })) << InfoText().toStdString();
+    ASSERT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Update"));
+    Click(ControlId::kInstallButton);
+    ASSERT_TRUE(WaitFor([&] { return Shown(ControlId::kLaunchButton); }))
+        << InfoText().toStdString();
     std::uint32_t crc = 0;
     ASSERT_EQ(FileCrc32(folder + QLatin1Char('/') + chess.exeName, crc), 0);
     EXPECT_EQ(Crc32Text(crc), chess.checksum);
@@ -145,8 +149,8 @@ TEST_F(InstallTest, UpdateOfAFileThatAlreadyMatchesDownloadsButDoesNotRunTheInst
     CZendrelDlg& window = OpenRefreshed();
     const CatalogueEntry checkers = DemoEntry(QStringLiteral("Checkers"));
     ASSERT_TRUE(SelectRow(checkers.gameName));
-    Click(1009);
-    ASSERT_TRUE(WaitFor([&] { return Shown(1007); }));
+    Click(ControlId::kInstallButton);
+    ASSERT_TRUE(WaitFor([&] { return Shown(ControlId::kLaunchButton); }));
     // The catalogue still asks for an update the file already has.
     window.ChangeEntry(checkers.gameName, checkers.site, [](CatalogueEntry& e) {
         e.updateAvailable = true;
@@ -154,9 +158,9 @@ TEST_F(InstallTest, UpdateOfAFileThatAlreadyMatchesDownloadsButDoesNotRunTheInst
     });
     ASSERT_TRUE(SelectRow(QStringLiteral("Hearts")));
     ASSERT_TRUE(SelectRow(checkers.gameName));
-    ASSERT_EQ(Caption(1009), QStringLiteral("Update"));
-    Click(1009);
-    ASSERT_TRUE(WaitFor([&] { return Shown(1007); }));
+    ASSERT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Update"));
+    Click(ControlId::kInstallButton);
+    ASSERT_TRUE(WaitFor([&] { return Shown(ControlId::kLaunchButton); }));
     EXPECT_FALSE(InfoText().contains(QStringLiteral("Installing...")));
     EXPECT_EQ(
         server.Hits(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe")), 2);
@@ -193,13 +197,13 @@ TEST_F(InstallTest, DownloadFailuresShowTheirTextAndRestoreTheWindow)
         SCOPED_TRACE(c.fault);
         ASSERT_TRUE(server.SetFault(setup, QString::fromLatin1(c.fault)));
         ASSERT_TRUE(SelectRow(bingo.gameName));
-        Click(1009);
+        Click(ControlId::kInstallButton);
         EXPECT_TRUE(WaitFor([&] { return InfoText() == c.text; }, 10000))
             << InfoText().toStdString();
         EXPECT_TRUE(WaitFor([&] { return ControlsEnabled(); }, 5000));
-        EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
-        EXPECT_TRUE(Shown(1009));
-        EXPECT_FALSE(Window().Timers().IsArmed(103));
+        EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
+        EXPECT_TRUE(Shown(ControlId::kInstallButton));
+        EXPECT_FALSE(Window().Timers().IsArmed(TimerId::kDownloadAnimTimer));
         server.Clear();
     }
 }
@@ -207,26 +211,27 @@ TEST_F(InstallTest, DownloadFailuresShowTheirTextAndRestoreTheWindow)
 TEST_F(InstallTest, InstallerThatNeverFinishesEndsByTimeOutKeepingItsLine)
 {
     qputenv("ZENDREL_DEMO_INSTALL_DELAY_MS", "60000");
-    qputenv("ZENDREL_PERIODS", "stall=600,108=1500");
+    qputenv("ZENDREL_PERIODS", Periods({{"stall", 600}, {TimerId::kInstallTimeoutTimer, 1500}}));
     testsupport::ServerProcess server(kSite);
     ASSERT_TRUE(server.IsRunning());
     UseServer(server.BaseUrl());
     OpenRefreshed();
     ASSERT_TRUE(SelectRow(QStringLiteral("Hearts")));
-    Click(1009);
-    ASSERT_TRUE(WaitFor([&] { return Caption(1009).contains(QStringLiteral("Installing")); }));
+    Click(ControlId::kInstallButton);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Caption(ControlId::kInstallButton).contains(QStringLiteral("Installing")); }));
     ASSERT_TRUE(WaitFor([&] { return ControlsEnabled(); }, 10000));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
     EXPECT_TRUE(InfoText().endsWith(QStringLiteral("\r\nInstalling...")))
         << InfoText().toStdString();
-    EXPECT_FALSE(Window().Timers().IsArmed(104));
+    EXPECT_FALSE(Window().Timers().IsArmed(TimerId::kInstallAnimTimer));
 }
 
 TEST_F(InstallTest, InstallFolderTheInstallerCannotWriteEndsByTimeOut)
 {
     if (!testsupport::CanDropPrivileges())
         GTEST_SKIP() << "needs root and setpriv to run the installer as an unprivileged user";
-    qputenv("ZENDREL_PERIODS", "stall=600,108=1500");
+    qputenv("ZENDREL_PERIODS", Periods({{"stall", 600}, {TimerId::kInstallTimeoutTimer, 1500}}));
     testsupport::ServerProcess server(kSite);
     ASSERT_TRUE(server.IsRunning());
     UseServer(server.BaseUrl());
@@ -247,15 +252,16 @@ TEST_F(InstallTest, InstallFolderTheInstallerCannotWriteEndsByTimeOut)
     OpenRefreshed();
     const CatalogueEntry hearts = DemoEntry(QStringLiteral("Hearts"));
     ASSERT_TRUE(SelectRow(hearts.gameName, hearts.site));
-    Click(1009);
-    ASSERT_TRUE(WaitFor([&] { return Caption(1009).contains(QStringLiteral("Installing")); }));
+    Click(ControlId::kInstallButton);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Caption(ControlId::kInstallButton).contains(QStringLiteral("Installing")); }));
     ASSERT_TRUE(WaitFor([&] { return ControlsEnabled(); }, 10000));
     EXPECT_EQ(started, 1);
-    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
     EXPECT_TRUE(InfoText().endsWith(QStringLiteral("\r\nInstalling...")))
         << InfoText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(InstallDir() + u'/' + hearts.title)) << "nothing was written";
-    EXPECT_FALSE(Shown(1007));
+    EXPECT_FALSE(Shown(ControlId::kLaunchButton));
 }
 
 TEST_F(InstallTest, UnsafeCatalogueNamesAreRefusedWithoutDownloading)
@@ -272,7 +278,7 @@ TEST_F(InstallTest, UnsafeCatalogueNamesAreRefusedWithoutDownloading)
     for (const char* game : {"Escape", "Climb"}) {
         SCOPED_TRACE(game);
         ASSERT_TRUE(SelectRow(QString::fromLatin1(game)));
-        Click(1009);
+        Click(ControlId::kInstallButton);
         EXPECT_TRUE(InfoText().startsWith(QStringLiteral("Install: the catalogue names")))
             << InfoText().toStdString();
         EXPECT_TRUE(ControlsEnabled());
@@ -291,18 +297,18 @@ TEST_F(InstallTest, RefreshesAskedForDuringOneRunAsOneFollowUp)
     ASSERT_TRUE(server.IsRunning());
     UseServer(server.BaseUrl());
     CZendrelDlg& window = OpenRefreshed();
-    ASSERT_EQ(server.Hits(kList), 1);
-    ASSERT_TRUE(server.SetFault(kList, QStringLiteral("delay:400")));
-    window.OnTimer(110); // the four-hourly branch
+    ASSERT_EQ(server.Hits(kListPath), 1);
+    ASSERT_TRUE(server.SetFault(kListPath, QStringLiteral("delay:400")));
+    window.OnTimer(TimerId::kRefreshTimer); // the four-hourly branch
     EXPECT_TRUE(window.ListLoading());
     EXPECT_EQ(InfoText(), QStringLiteral("Searching for quibbits... please wait...."));
-    EXPECT_FALSE(Control(1013)->isEnabled());
+    EXPECT_FALSE(Control(ControlId::kList)->isEnabled());
     window.StartListDownload();
     window.StartListDownload();
-    EXPECT_TRUE(WaitFor([&] { return server.Hits(kList) == 3 && !window.ListLoading(); }));
+    EXPECT_TRUE(WaitFor([&] { return server.Hits(kListPath) == 3 && !window.ListLoading(); }));
     QTest::qWait(600); // room for a wrong third run to show up
-    EXPECT_EQ(server.Hits(kList), 3);
-    EXPECT_TRUE(window.Timers().IsArmed(110));
+    EXPECT_EQ(server.Hits(kListPath), 3);
+    EXPECT_TRUE(window.Timers().IsArmed(TimerId::kRefreshTimer));
     EXPECT_TRUE(ControlsEnabled());
     EXPECT_EQ(window.ListModel().rowCount(), 12);
 }
@@ -324,7 +330,7 @@ TEST_F(InstallTest, FindMyQuibbitsRescansTheChosenFolderUnlessCancelled)
     picked.clear();
     window.FindMyQuibbits();
     EXPECT_EQ(testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini"))), settingsBefore);
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     EXPECT_FALSE(Games().contains(sudoku.gameName));
 
     picked = old;
@@ -332,8 +338,8 @@ TEST_F(InstallTest, FindMyQuibbitsRescansTheChosenFolderUnlessCancelled)
     EXPECT_TRUE(testsupport::ReadFile(ProgramFile(QStringLiteral("Zendrel.ini")))
                     .contains("PrevInstallDir:=" + old.toUtf8()));
     EXPECT_TRUE(ControlsEnabled());
-    Click(1032);
-    Click(1033);
+    Click(ControlId::kGetMoreTab);
+    Click(ControlId::kInstalledTab);
     EXPECT_TRUE(Games().contains(sudoku.gameName));
 }
 
@@ -349,15 +355,15 @@ TEST_F(InstallTest, OperationsSayWhenNoWorkerCanBeStarted)
     const CatalogueEntry bingo = DemoEntry(QStringLiteral("Bingo"));
     ASSERT_TRUE(SelectRow(bingo.gameName));
     operations::SetWorkerStartFailureForTesting(true);
-    Click(1009);
+    Click(ControlId::kInstallButton);
     EXPECT_EQ(InfoText(), QStringLiteral("Failed to create install thread"));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
     EXPECT_TRUE(ControlsEnabled());
     window.StartListDownload();
     EXPECT_EQ(InfoText(), QStringLiteral("Failed to create list download thread"));
     EXPECT_FALSE(window.ListLoading());
     EXPECT_TRUE(ControlsEnabled());
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     ASSERT_TRUE(SelectRow(sudoku.gameName));
     window.OnCommand(CommandId::kOpenLocationCommand);
     EXPECT_EQ(InfoText(), QStringLiteral("Failed to create launch thread"));
@@ -396,12 +402,12 @@ TEST_F(InstallTest, AnEmptyOrRelativeInstallFolderIsRefusedBeforeAnyDownload)
         };
         OpenRefreshed();
         ASSERT_TRUE(SelectRow(hearts.gameName, hearts.site));
-        Click(1009);
+        Click(ControlId::kInstallButton);
         EXPECT_EQ(InfoText(), QString::fromLatin1(c.text));
         QTest::qWait(300);
         EXPECT_EQ(server.Hits(setupPath), 0);
         EXPECT_EQ(started, 0);
-        EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+        EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
         EXPECT_TRUE(ControlsEnabled());
         Close();
     }

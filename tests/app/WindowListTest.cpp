@@ -34,7 +34,7 @@ protected:
     }
     void ClickHeader(int column)
     {
-        auto* list = Window().findChild<QTableView*>(QStringLiteral("1013"));
+        auto* list = Window().findChild<QTableView*>(QString::number(ControlId::kList));
         QHeaderView* header = list->horizontalHeader();
         const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
@@ -48,26 +48,27 @@ TEST_F(ListTest, TabButtonsSwitchViewsStoreTheStartTabAndResetTheSearch)
     EXPECT_EQ(SortedGames(),
               (QStringList{QStringLiteral("Checkers"), QStringLiteral("Chess Classic")}));
 
-    Click(1034);
+    Click(ControlId::kFavoritesTab);
     EXPECT_EQ(Window().CurrentTab(), 2);
     EXPECT_EQ(StoredStartTab(), 2);
     EXPECT_EQ(SearchBoxText(), SearchPlaceholder());
     EXPECT_TRUE(Games().isEmpty());
-    EXPECT_EQ(Caption(1016), QStringLiteral("fav -"));
-    EXPECT_EQ(Button(1016)->Bitmaps().normal, 147);
-    EXPECT_EQ(Button(1034)->Bitmaps().normal, 161);
-    EXPECT_EQ(Button(1032)->Bitmaps().normal, 136);
+    EXPECT_EQ(Caption(ControlId::kFavButton), QStringLiteral("fav -"));
+    EXPECT_EQ(Button(ControlId::kFavButton)->Bitmaps().normal, 147);
+    EXPECT_EQ(Button(ControlId::kFavoritesTab)->Bitmaps().normal, 161);
+    EXPECT_EQ(Button(ControlId::kGetMoreTab)->Bitmaps().normal, 136);
 
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     EXPECT_EQ(Window().CurrentTab(), 1);
     EXPECT_EQ(StoredStartTab(), 1);
-    EXPECT_TRUE(Shown(1031)) << "an empty Installed view offers Find my quibbits";
-    EXPECT_EQ(Caption(1016), QStringLiteral("fav +"));
+    EXPECT_TRUE(Shown(ControlId::kFindMyQuibbitsButton))
+        << "an empty Installed view offers Find my quibbits";
+    EXPECT_EQ(Caption(ControlId::kFavButton), QStringLiteral("fav +"));
 
-    Click(1032);
+    Click(ControlId::kGetMoreTab);
     EXPECT_EQ(Window().CurrentTab(), 0);
     EXPECT_EQ(StoredStartTab(), 0);
-    EXPECT_FALSE(Shown(1031));
+    EXPECT_FALSE(Shown(ControlId::kFindMyQuibbitsButton));
     EXPECT_EQ(Games().size(), 5);
 }
 
@@ -77,15 +78,15 @@ TEST_F(ListTest, ClickingTheCurrentTabDoesNothingExceptInstalledWithASelection)
     Open(kCatalogue);
     InstallExecutable(base, QStringLiteral("Zoo Quibbit - Playhub"), QStringLiteral("Zoo.exe"));
     ASSERT_TRUE(SelectRow(QStringLiteral("Zoo")));
-    Click(1032);
+    Click(ControlId::kGetMoreTab);
     EXPECT_GE(SelectedRow(), 0) << "a click on the current Get more keeps the selection";
     EXPECT_EQ(StoredStartTab(), -7) << "and stores nothing";
 
     // Selecting it found the executable: the quibbit now counts as installed.
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     EXPECT_EQ(Games(), QStringList{QStringLiteral("Zoo")});
     ASSERT_TRUE(SelectRow(QStringLiteral("Zoo")));
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     EXPECT_EQ(SelectedRow(), -1) << "Installed refreshes and drops the selection";
     EXPECT_EQ(Games(), QStringList{QStringLiteral("Zoo")});
 }
@@ -95,7 +96,7 @@ TEST_F(ListTest, AHugeGameNameShowsCutWhileItsEntryKeepsItWhole)
     const QString huge(8 * 1024 * 1024, u'G');
     CZendrelDlg& window = Open(ListLine(huge, QStringLiteral("Arena")) +
                                ListLine(QStringLiteral("Chess"), QStringLiteral("Arena")));
-    auto* list = window.findChild<QTableView*>(QStringLiteral("1013"));
+    auto* list = window.findChild<QTableView*>(QString::number(ControlId::kList));
     const int row = window.ListModel().FindRow(huge, QStringLiteral("Arena"));
     ASSERT_GE(row, 0);
     const QString shown = list->model()->index(row, 0).data().toString();
@@ -109,10 +110,11 @@ TEST_F(ListTest, AHugeGameNameShowsCutWhileItsEntryKeepsItWhole)
     // Its notes, as long, show cut in the info box; the whole name is what a
     // favourite keeps.
     ASSERT_TRUE(SelectRow(huge));
-    const QString info = window.findChild<QPlainTextEdit*>(QStringLiteral("1041"))->toPlainText();
+    const QString info =
+        window.findChild<QPlainTextEdit*>(QString::number(ControlId::kInfoBox))->toPlainText();
     EXPECT_LE(info.size(), kInfoTextLimit);
     EXPECT_TRUE(info.endsWith(QChar(0x2026)));
-    Click(1016);
+    Click(ControlId::kFavButton);
     EXPECT_TRUE(testsupport::ReadFile(ProgramFile(QStringLiteral("gnamesfav.txt")))
                     .contains(huge.toLatin1()));
 }
@@ -135,7 +137,7 @@ TEST_F(ListTest, SearchNarrowsTheViewByGameOrSite)
     Open(kCatalogue);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        auto* box = Window().findChild<QLineEdit*>(QStringLiteral("1015"));
+        auto* box = Window().findChild<QLineEdit*>(QString::number(ControlId::kSearchBox));
         box->clear();
         TypeSearch(QString::fromUtf8(c.typed));
         EXPECT_EQ(SortedGames(), c.games);
@@ -145,7 +147,7 @@ TEST_F(ListTest, SearchNarrowsTheViewByGameOrSite)
 TEST_F(ListTest, PlaceholderVanishesOnFocusAndCountsAsNoSearch)
 {
     Open(kCatalogue);
-    auto* box = Window().findChild<QLineEdit*>(QStringLiteral("1015"));
+    auto* box = Window().findChild<QLineEdit*>(QString::number(ControlId::kSearchBox));
     EXPECT_EQ(box->text(), SearchPlaceholder());
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(box->text(), QString());
@@ -161,7 +163,7 @@ TEST_F(ListTest, EnterAndEscapeInTheSearchBoxDoNotCloseTheWindow)
 {
     Open(kCatalogue);
     TypeSearch(QStringLiteral("zoo"));
-    auto* box = Window().findChild<QLineEdit*>(QStringLiteral("1015"));
+    auto* box = Window().findChild<QLineEdit*>(QString::number(ControlId::kSearchBox));
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(box, key);
         QTest::keyClick(&Window(), key);

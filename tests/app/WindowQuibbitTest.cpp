@@ -2,6 +2,7 @@
 // to end: the real maker's web server, the demo installers, quibbits and
 // uninstallers, and the quibbits' windows on the X server of $DISPLAY.
 #include "DemoServerWindowTest.h"
+#include "Periods.h"
 #include "catalogue/FileCrc32.h"
 #include "platform/Opener.h"
 
@@ -17,6 +18,7 @@
 #include <optional>
 
 using namespace windowtest;
+using testsupport::Periods;
 
 namespace {
 
@@ -57,11 +59,11 @@ protected:
     // Installs the demo quibbit through the window; it then offers Launch.
     bool InstallThroughWindow(const CatalogueEntry& entry)
     {
-        Click(1032);
+        Click(ControlId::kGetMoreTab);
         if (!SelectRow(entry.gameName, entry.site))
             return false;
-        Click(1009);
-        return WaitFor([&] { return Shown(1007); });
+        Click(ControlId::kInstallButton);
+        return WaitFor([&] { return Shown(ControlId::kLaunchButton); });
     }
     QString Status(const CatalogueEntry& entry)
     {
@@ -116,11 +118,11 @@ TEST_F(QuibbitTest, LaunchShowsRunningWhileTheQuibbitsWindowIsOpen)
         const CatalogueEntry entry = DemoEntry(QString::fromLatin1(game));
         ASSERT_TRUE(InstallThroughWindow(entry)) << InfoText().toStdString();
         const QString base = Current(entry)->baseStatus;
-        Click(1016); // a favourite, so its copy is watched too
-        Click(1007);
-        EXPECT_EQ(Caption(1007), QStringLiteral("Launching"));
-        EXPECT_FALSE(Button(1007)->isEnabled());
-        EXPECT_TRUE(WaitFor([&] { return Caption(1007) == u"Running"; }));
+        Click(ControlId::kFavButton); // a favourite, so its copy is watched too
+        Click(ControlId::kLaunchButton);
+        EXPECT_EQ(Caption(ControlId::kLaunchButton), QStringLiteral("Launching"));
+        EXPECT_FALSE(Button(ControlId::kLaunchButton)->isEnabled());
+        EXPECT_TRUE(WaitFor([&] { return Caption(ControlId::kLaunchButton) == u"Running"; }));
         EXPECT_TRUE(WaitFor([&] { return Status(entry) == u"Running"; }))
             << Status(entry).toStdString();
         EXPECT_EQ(Current(entry)->status, QStringLiteral("Running"));
@@ -135,7 +137,7 @@ TEST_F(QuibbitTest, LaunchShowsRunningWhileTheQuibbitsWindowIsOpen)
         EXPECT_TRUE(WaitFor([&] { return Status(entry) == base; })) << Status(entry).toStdString();
         EXPECT_EQ(Current(entry)->status, base);
         EXPECT_EQ(Window().Favorites().last().status, base);
-        EXPECT_TRUE(WaitFor([&] { return Caption(1007) == u"Launch"; }));
+        EXPECT_TRUE(WaitFor([&] { return Caption(ControlId::kLaunchButton) == u"Launch"; }));
     }
     EXPECT_EQ(Window().RunWatches().Groups().size(), 3);
 }
@@ -152,15 +154,15 @@ TEST_F(QuibbitTest, LaunchFailureShowsItsStartText)
     // The executable vanished after the selection found it. A double click
     // on the row launches while the button offers Launch.
     ASSERT_TRUE(QFile::remove(Current(checkers)->installedPath));
-    auto* list = Window().findChild<QTableView*>(QStringLiteral("1013"));
+    auto* list = Window().findChild<QTableView*>(QString::number(ControlId::kList));
     const QPoint row = list->visualRect(Window().ListModel().index(SelectedRow(), 0)).center();
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     EXPECT_TRUE(
         WaitFor([&] { return InfoText() == u"Launch: The specified file was not found."; }, 5000))
         << InfoText().toStdString();
     EXPECT_EQ(attempts, 1);
-    EXPECT_EQ(Caption(1007), QStringLiteral("Launching"));
-    EXPECT_FALSE(Button(1007)->isEnabled());
+    EXPECT_EQ(Caption(ControlId::kLaunchButton), QStringLiteral("Launching"));
+    EXPECT_FALSE(Button(ControlId::kLaunchButton)->isEnabled());
     // While it reads "Launching", a double click does nothing.
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
     QTest::qWait(300);
@@ -178,7 +180,7 @@ TEST_F(QuibbitTest, UninstallWaitsForTheQuibbitThenRefreshesTheCatalogue)
     window.OnCommand(CommandId::kUninstallCommand);
     EXPECT_EQ(boxes_, QStringList{QStringLiteral("The quibbit is currently running: Please close "
                                                  "the quibbit before uninstalling")});
-    EXPECT_FALSE(window.Timers().IsArmed(172));
+    EXPECT_FALSE(window.Timers().IsArmed(TimerId::kUninstallWatchTimer));
 
     window.ChangeEntry(checkers.gameName, checkers.site,
                        [](CatalogueEntry& e) { e.status = e.baseStatus; });
@@ -189,8 +191,8 @@ TEST_F(QuibbitTest, UninstallWaitsForTheQuibbitThenRefreshesTheCatalogue)
     EXPECT_TRUE(WaitFor([&] { return !QFileInfo::exists(folder); }, 10000));
     EXPECT_TRUE(WaitFor([&] { return !Current(checkers)->installed; }, 10000))
         << "the refresh after the uninstall";
-    EXPECT_FALSE(window.Timers().IsArmed(172));
-    Click(1032);
+    EXPECT_FALSE(window.Timers().IsArmed(TimerId::kUninstallWatchTimer));
+    Click(ControlId::kGetMoreTab);
     EXPECT_TRUE(Games().contains(checkers.gameName)) << "back on Get more";
 }
 
@@ -207,7 +209,7 @@ TEST_F(QuibbitTest, OpenLocationAndUninstallNeedTheirFilesUnderTheInstallFolder)
         opened << folder;
         return 0;
     };
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     ASSERT_TRUE(SelectRow(sudoku.gameName));
     window.OnCommand(CommandId::kOpenLocationCommand);
     window.OnCommand(CommandId::kUninstallCommand);
@@ -287,17 +289,17 @@ TEST_F(QuibbitTest, UpdateAllUpdatesEveryOutdatedQuibbitInTurn)
         Outdate(*e);
     }
     window.RescanInstalled();
-    Click(1033);
+    Click(ControlId::kInstalledTab);
     ASSERT_TRUE(Current(checkers)->updateAvailable && Current(hearts)->updateAvailable);
-    ASSERT_TRUE(Shown(1038));
-    Click(1038);
-    EXPECT_FALSE(Shown(1038));
-    EXPECT_TRUE(Shown(1039));
+    ASSERT_TRUE(Shown(ControlId::kUpdateAllButton));
+    Click(ControlId::kUpdateAllButton);
+    EXPECT_FALSE(Shown(ControlId::kUpdateAllButton));
+    EXPECT_TRUE(Shown(ControlId::kStopButton));
     EXPECT_TRUE(WaitFor([&] { return InfoText() == u"Update all complete"; }, 30000))
         << InfoText().toStdString();
-    EXPECT_FALSE(Shown(1039));
+    EXPECT_FALSE(Shown(ControlId::kStopButton));
     EXPECT_FALSE(window.UpdateAllRunning());
-    EXPECT_FALSE(window.Timers().IsArmed(111));
+    EXPECT_FALSE(window.Timers().IsArmed(TimerId::kUpdateAllTimer));
     for (const CatalogueEntry* e : {&checkers, &hearts}) {
         SCOPED_TRACE(e->gameName.toStdString());
         EXPECT_FALSE(Current(*e)->updateAvailable);
@@ -313,10 +315,10 @@ TEST_F(QuibbitTest, UpdateAllWithNothingToUpdateCompletesAtOnce)
     ASSERT_TRUE(server.IsRunning());
     CZendrelDlg& window = OpenOnServer(server);
     window.OnUpdateAll();
-    EXPECT_TRUE(Shown(1039));
+    EXPECT_TRUE(Shown(ControlId::kStopButton));
     EXPECT_TRUE(WaitFor([&] { return InfoText() == u"Update all complete"; }, 5000));
-    EXPECT_FALSE(Shown(1039));
-    EXPECT_FALSE(window.Timers().IsArmed(111));
+    EXPECT_FALSE(Shown(ControlId::kStopButton));
+    EXPECT_FALSE(window.Timers().IsArmed(TimerId::kUpdateAllTimer));
 }
 
 // Stop, and Launch while update-all runs, end the update at its download.
@@ -330,24 +332,27 @@ TEST_F(QuibbitTest, StopDuringAnUpdateDownloadRestoresTheWindowWithoutAFailureTe
     ASSERT_TRUE(
         server.SetFault(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe"),
                         QStringLiteral("stall:1000")));
-    for (const int stopper : {1039, int{CommandId::kLaunchCommand}}) {
+    for (const int stopper :
+         std::initializer_list<int>{ControlId::kStopButton, CommandId::kLaunchCommand}) {
         SCOPED_TRACE(stopper);
-        Click(1033);
+        Click(ControlId::kInstalledTab);
         window.OnUpdateAll();
-        ASSERT_TRUE(WaitFor([&] { return window.Timers().IsArmed(103); }, 5000));
-        EXPECT_TRUE(WaitFor([&] { return !Shown(1009); }, 5000))
+        ASSERT_TRUE(
+            WaitFor([&] { return window.Timers().IsArmed(TimerId::kDownloadAnimTimer); }, 5000));
+        EXPECT_TRUE(WaitFor([&] { return !Shown(ControlId::kInstallButton); }, 5000))
             << "update-all's animation hides the Install button";
-        if (stopper == 1039)
-            Click(1039);
+        if (stopper == ControlId::kStopButton)
+            Click(ControlId::kStopButton);
         else
             window.OnCommand(CommandId::kLaunchCommand);
         EXPECT_EQ(InfoText(), QString());
         EXPECT_FALSE(window.UpdateAllRunning());
-        EXPECT_FALSE(Shown(1039));
-        EXPECT_TRUE(WaitFor([&] { return ControlsEnabled() && Shown(1009); }, 5000));
-        EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+        EXPECT_FALSE(Shown(ControlId::kStopButton));
+        EXPECT_TRUE(
+            WaitFor([&] { return ControlsEnabled() && Shown(ControlId::kInstallButton); }, 5000));
+        EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
         EXPECT_EQ(InfoText(), QString()) << "no failure text after a stop";
-        EXPECT_FALSE(window.Timers().IsArmed(111));
+        EXPECT_FALSE(window.Timers().IsArmed(TimerId::kUpdateAllTimer));
     }
 }
 
@@ -357,17 +362,17 @@ TEST_F(QuibbitTest, UpdateAllStopsAndNamesTheQuibbitWhoseInstallTimedOut)
     ASSERT_FALSE(HasFailure());
     CZendrelDlg& window = Window();
     qputenv("ZENDREL_DEMO_INSTALL_DELAY_MS", "60000");
-    qputenv("ZENDREL_PERIODS", "stall=600,108=1500");
-    Click(1033);
+    qputenv("ZENDREL_PERIODS", Periods({{"stall", 600}, {TimerId::kInstallTimeoutTimer, 1500}}));
+    Click(ControlId::kInstalledTab);
     window.OnUpdateAll();
     EXPECT_TRUE(WaitFor([&] { return !window.UpdateAllRunning(); }, 15000));
     EXPECT_EQ(InfoText(), QStringLiteral("Install failed: timed out - during update attempt\r\n\r\n"
                                          "Update all stopped: Checkers - Arena did not finish "
                                          "updating."));
-    EXPECT_FALSE(Shown(1039));
-    EXPECT_FALSE(window.Timers().IsArmed(111));
-    EXPECT_TRUE(Shown(1009));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Update"));
+    EXPECT_FALSE(Shown(ControlId::kStopButton));
+    EXPECT_FALSE(window.Timers().IsArmed(TimerId::kUpdateAllTimer));
+    EXPECT_TRUE(Shown(ControlId::kInstallButton));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Update"));
     EXPECT_TRUE(ControlsEnabled());
 }
 

@@ -39,19 +39,19 @@ protected:
 TEST_F(SelectionTest, NoSelectionHidesBothActionButtons)
 {
     Open(kCatalogue);
-    EXPECT_FALSE(Shown(1007));
-    EXPECT_FALSE(Shown(1009));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
+    EXPECT_FALSE(Shown(ControlId::kLaunchButton));
+    EXPECT_FALSE(Shown(ControlId::kInstallButton));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
 }
 
 TEST_F(SelectionTest, NotInstalledOffersInstallWithTheNotes)
 {
     Open(kCatalogue);
     ASSERT_TRUE(SelectRow(QStringLiteral("Bingo")));
-    EXPECT_TRUE(Shown(1009));
-    EXPECT_FALSE(Shown(1007));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Install"));
-    EXPECT_EQ(Button(1009)->Bitmaps(), (PictureSet{141, 152, 141, 141}));
+    EXPECT_TRUE(Shown(ControlId::kInstallButton));
+    EXPECT_FALSE(Shown(ControlId::kLaunchButton));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
+    EXPECT_EQ(Button(ControlId::kInstallButton)->Bitmaps(), (PictureSet{141, 152, 141, 141}));
     EXPECT_EQ(InfoText(), QStringLiteral("Bingo notes."));
 }
 
@@ -70,11 +70,11 @@ TEST_F(SelectionTest, InstalledUnderAnyBaseOffersLaunch)
         Open(kCatalogue);
         const QString exe = InstallChess(Home() + c.base);
         ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
-        EXPECT_TRUE(Shown(1007));
-        EXPECT_FALSE(Shown(1009));
-        EXPECT_EQ(Caption(1007), QStringLiteral("Launch"));
-        EXPECT_TRUE(Button(1007)->isEnabled());
-        EXPECT_EQ(Button(1007)->Bitmaps(), (PictureSet{140, 150, 140, 140}));
+        EXPECT_TRUE(Shown(ControlId::kLaunchButton));
+        EXPECT_FALSE(Shown(ControlId::kInstallButton));
+        EXPECT_EQ(Caption(ControlId::kLaunchButton), QStringLiteral("Launch"));
+        EXPECT_TRUE(Button(ControlId::kLaunchButton)->isEnabled());
+        EXPECT_EQ(Button(ControlId::kLaunchButton)->Bitmaps(), (PictureSet{140, 150, 140, 140}));
         EXPECT_EQ(Window().Catalogue().first().installedPath, exe);
         EXPECT_EQ(InfoText(), QStringLiteral("Chess notes."));
         Close();
@@ -91,26 +91,26 @@ TEST_F(SelectionTest, UpdateAndRunningChooseTheirCaptions)
         e.updateNotes = QStringLiteral("Chess 2.0 notes.");
     });
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
-    EXPECT_TRUE(Shown(1009));
-    EXPECT_FALSE(Shown(1007));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Update"));
-    EXPECT_EQ(Button(1009)->Bitmaps().normal, 144);
+    EXPECT_TRUE(Shown(ControlId::kInstallButton));
+    EXPECT_FALSE(Shown(ControlId::kLaunchButton));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Update"));
+    EXPECT_EQ(Button(ControlId::kInstallButton)->Bitmaps().normal, 144);
     EXPECT_EQ(InfoText(), QStringLiteral("Chess 2.0 notes."));
 
     // On Favorites, a not-installed row after one that needed an update
     // keeps the caption "Update".
     ASSERT_TRUE(SelectRow(QStringLiteral("Bingo")));
-    EXPECT_EQ(Caption(1009), QStringLiteral("Update"));
+    EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Update"));
 
     Window().ChangeEntry(QStringLiteral("Chess"), QStringLiteral("Arena"), [](CatalogueEntry& e) {
         e.updateAvailable = false;
         e.status = QStringLiteral("Running");
     });
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
-    EXPECT_TRUE(Shown(1007));
-    EXPECT_EQ(Caption(1007), QStringLiteral("Running"));
-    EXPECT_FALSE(Button(1007)->isEnabled());
-    EXPECT_EQ(Button(1007)->Bitmaps(), (PictureSet{143, 143, 143, 143}));
+    EXPECT_TRUE(Shown(ControlId::kLaunchButton));
+    EXPECT_EQ(Caption(ControlId::kLaunchButton), QStringLiteral("Running"));
+    EXPECT_FALSE(Button(ControlId::kLaunchButton)->isEnabled());
+    EXPECT_EQ(Button(ControlId::kLaunchButton)->Bitmaps(), (PictureSet{143, 143, 143, 143}));
     EXPECT_EQ(Column(2)[Games().indexOf(QStringLiteral("Chess"))], QStringLiteral("Running"));
 }
 
@@ -127,20 +127,20 @@ TEST_F(SelectionTest, FavouritesAreAddedOnceRemovedFirstAndSavedAtOnce)
 {
     Open(kCatalogue);
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
-    Click(1016);
+    Click(ControlId::kFavButton);
     ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
-    Click(1016);
+    Click(ControlId::kFavButton);
     EXPECT_EQ(FavoriteLines(),
               QStringList{
                   QStringLiteral("Chess#Arena#Chess Quibbit - Arena#Chess.exe#ArenaChessSetup#")});
     ASSERT_TRUE(SelectRow(QStringLiteral("Hearts")));
-    Click(1016);
+    Click(ControlId::kFavButton);
     EXPECT_EQ(FavoriteLines().size(), 2);
 
-    Click(1034);
+    Click(ControlId::kFavoritesTab);
     EXPECT_EQ(Games().size(), 2);
     ASSERT_TRUE(SelectRow(QStringLiteral("Hearts")));
-    Click(1016);
+    Click(ControlId::kFavButton);
     EXPECT_EQ(Games(), QStringList{QStringLiteral("Chess")});
     EXPECT_EQ(FavoriteLines().size(), 1);
     Close();
@@ -164,7 +164,7 @@ TEST_F(SelectionTest, FavouritesThatCannotBeSavedSayWhyInWords)
         Open(kCatalogue);
         ASSERT_TRUE(SelectRow(QStringLiteral("Chess")));
         platform::SetWriteFaultForTesting(c.err);
-        Click(1016);
+        Click(ControlId::kFavButton);
         platform::SetWriteFaultForTesting(0);
         EXPECT_EQ(
             InfoText(),
@@ -187,7 +187,7 @@ TEST_F(SelectionTest, RemovingTakesTheFirstFavouriteWithThatGameName)
     ASSERT_EQ(Games().size(), 2);
     // The Arena row is selected; the Cardhall one goes, being first.
     ASSERT_TRUE(SelectRow(QStringLiteral("Hearts"), QStringLiteral("Arena")));
-    Click(1016);
+    Click(ControlId::kFavButton);
     ASSERT_EQ(Window().Favorites().size(), 1);
     EXPECT_EQ(Window().Favorites().first().site, QStringLiteral("Arena"));
     EXPECT_EQ(FavoriteLines(),

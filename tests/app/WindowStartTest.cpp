@@ -33,11 +33,18 @@ TEST_F(StartTest, ControlsSitAtTheirPlacesAndStartHiddenOrShown)
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->geometry(), place.rect);
     }
-    for (int id : {1017, 1025, 1040, 1036, 1015, 1016, 1032, 1033, 1034, 1013, 1041})
+    for (int id : {ControlId::kSettingsButton, ControlId::kHelpButton, ControlId::kBugButton,
+                   ControlId::kAccountButton, ControlId::kSearchBox, ControlId::kFavButton,
+                   ControlId::kGetMoreTab, ControlId::kInstalledTab, ControlId::kFavoritesTab,
+                   ControlId::kList, ControlId::kInfoBox})
         EXPECT_TRUE(Shown(id)) << id;
-    for (int id : {1, 2, 1014, 1007, 1009, 1031, 1038, 1039, 1035, 1028})
+    for (int id : {ControlId::kOkButton, ControlId::kCancelButton, ControlId::kTabControl,
+                   ControlId::kLaunchButton, ControlId::kInstallButton,
+                   ControlId::kFindMyQuibbitsButton, ControlId::kUpdateAllButton,
+                   ControlId::kStopButton, ControlId::kTickerArea, ControlId::kSunkenFrame})
         EXPECT_FALSE(Shown(id)) << id;
-    EXPECT_TRUE(Control(1041)->isEnabled()) << "the start-up refresh enables the info box";
+    EXPECT_TRUE(Control(ControlId::kInfoBox)->isEnabled())
+        << "the start-up refresh enables the info box";
 }
 
 TEST_F(StartTest, TheWindowGetsItsIconOnceItShows)
@@ -60,18 +67,18 @@ TEST_F(StartTest, ButtonsCarryCaptionsTooltipsAndTheNamesTheirPicturesShow)
         const char* caption;
         const char* tooltip;
         const char* shown;
-    } cases[] = {{1017, "settings", "Settings", "Settings"},
-                 {1025, "help", "Help", "Help"},
-                 {1040, "Bug", "Report a bug", "Report a bug"},
-                 {1036, "Gift", "My account", "My account"},
-                 {1016, "fav +", "", "Add to Favorites"},
-                 {1032, "tab0", "", "Get more"},
-                 {1033, "tab1", "", "Installed"},
-                 {1034, "tab2", "", "Favorites"},
-                 {1038, "Updte all", "", "Update all"},
-                 {1009, "Install", "", "Install"},
-                 {1007, "Launch", "", "Launch"},
-                 {1031, "Find my quibbits", "", "Find my quibbits"}};
+    } cases[] = {{ControlId::kSettingsButton, "settings", "Settings", "Settings"},
+                 {ControlId::kHelpButton, "help", "Help", "Help"},
+                 {ControlId::kBugButton, "Bug", "Report a bug", "Report a bug"},
+                 {ControlId::kAccountButton, "Gift", "My account", "My account"},
+                 {ControlId::kFavButton, "fav +", "", "Add to Favorites"},
+                 {ControlId::kGetMoreTab, "tab0", "", "Get more"},
+                 {ControlId::kInstalledTab, "tab1", "", "Installed"},
+                 {ControlId::kFavoritesTab, "tab2", "", "Favorites"},
+                 {ControlId::kUpdateAllButton, "Updte all", "", "Update all"},
+                 {ControlId::kInstallButton, "Install", "", "Install"},
+                 {ControlId::kLaunchButton, "Launch", "", "Launch"},
+                 {ControlId::kFindMyQuibbitsButton, "Find my quibbits", "", "Find my quibbits"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_EQ(Caption(c.id), QLatin1String(c.caption));
@@ -91,7 +98,7 @@ TEST_F(StartTest, ButtonsCarryCaptionsTooltipsAndTheNamesTheirPicturesShow)
 TEST_F(StartTest, ListHasItsColumnsFontAndBackground)
 {
     Open(kThreeQuibbits);
-    auto* list = Window().findChild<QTableView*>(QStringLiteral("1013"));
+    auto* list = Window().findChild<QTableView*>(QString::number(ControlId::kList));
     const QStringList headers = {QStringLiteral("GAME NAME"), QStringLiteral("SITE"),
                                  QStringLiteral("STATUS")};
     const int widths[] = {160, 79, 75};
@@ -105,9 +112,9 @@ TEST_F(StartTest, ListHasItsColumnsFontAndBackground)
     EXPECT_DOUBLE_EQ(list->font().pointSizeF(), 12.0);
     EXPECT_TRUE(QFontInfo(list->font()).fixedPitch());
     EXPECT_FALSE(list->viewport()->palette().base().texture().isNull());
-    auto* info = Window().findChild<QPlainTextEdit*>(QStringLiteral("1041"));
+    auto* info = Window().findChild<QPlainTextEdit*>(QString::number(ControlId::kInfoBox));
     EXPECT_EQ(info->font().pixelSize(), 14);
-    auto* tabs = Window().findChild<QTabBar*>(QStringLiteral("1014"));
+    auto* tabs = Window().findChild<QTabBar*>(QString::number(ControlId::kTabControl));
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("Favorites"));
 }
@@ -144,7 +151,7 @@ TEST_F(StartTest, StartTabComesFromTheSettings)
         EXPECT_EQ(games, c.games);
         EXPECT_EQ(SearchBoxText(), SearchPlaceholder());
         const int highlighted[] = {159, 160, 161};
-        EXPECT_EQ(Button(1032 + c.tab)->Bitmaps().normal, highlighted[c.tab]);
+        EXPECT_EQ(Button(ControlId::kGetMoreTab + c.tab)->Bitmaps().normal, highlighted[c.tab]);
         Close();
     }
 }
@@ -177,7 +184,7 @@ TEST_F(StartTest, HostileCataloguesStillOpenTheWindow)
         if (c.rows > 0) {
             const QString first = Games().first();
             EXPECT_TRUE(SelectRow(first));
-            EXPECT_TRUE(Shown(1009) || Shown(1007));
+            EXPECT_TRUE(Shown(ControlId::kInstallButton) || Shown(ControlId::kLaunchButton));
         }
         Close();
     }

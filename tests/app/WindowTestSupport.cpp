@@ -198,12 +198,12 @@ QString WindowTest::InfoText()
 
 QString WindowTest::SearchBoxText()
 {
-    return window_->findChild<QLineEdit*>(QStringLiteral("1015"))->text();
+    return window_->findChild<QLineEdit*>(QString::number(ControlId::kSearchBox))->text();
 }
 
 void WindowTest::TypeSearch(const QString& text)
 {
-    auto* box = window_->findChild<QLineEdit*>(QStringLiteral("1015"));
+    auto* box = window_->findChild<QLineEdit*>(QString::number(ControlId::kSearchBox));
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
     // QTest types ASCII only; other letters arrive as one input.
     bool ascii = true;
@@ -230,7 +230,7 @@ QStringList WindowTest::Games()
 
 bool WindowTest::SelectRow(const QString& game, const QString& site)
 {
-    auto* list = window_->findChild<QTableView*>(QStringLiteral("1013"));
+    auto* list = window_->findChild<QTableView*>(QString::number(ControlId::kList));
     const ListRows rows = window_->ListModel().Rows();
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const ListRow& shown = rows[static_cast<std::size_t>(row)];
@@ -246,7 +246,7 @@ bool WindowTest::SelectRow(const QString& game, const QString& site)
 
 bool WindowTest::RightClickRow(const QString& game)
 {
-    auto* list = window_->findChild<QTableView*>(QStringLiteral("1013"));
+    auto* list = window_->findChild<QTableView*>(QString::number(ControlId::kList));
     const ListRows rows = window_->ListModel().Rows();
     for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
         if (rows[static_cast<std::size_t>(r)].game != game)
@@ -266,7 +266,7 @@ void WindowTest::RightClickAt(const QPoint& at)
 
 int WindowTest::SelectedRow()
 {
-    auto* list = window_->findChild<QTableView*>(QStringLiteral("1013"));
+    auto* list = window_->findChild<QTableView*>(QString::number(ControlId::kList));
     const QModelIndexList rows = list->selectionModel()->selectedRows();
     return rows.isEmpty() ? -1 : rows.first().row();
 }

@@ -3,6 +3,7 @@
 // uninstaller through the real Wine, and the running watch sees the quibbit's
 // window on the X server of $DISPLAY.
 #include "DemoServerWindowTest.h"
+#include "Periods.h"
 #include "catalogue/FileCrc32.h"
 #include "platform/Wine.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 
 using namespace windowtest;
+using testsupport::Periods;
 
 namespace {
 
@@ -48,7 +50,7 @@ protected:
         ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("appdata")));
         ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("download")));
         site_.Write(
-            kList.mid(1),
+            kListPath.mid(1),
             testsupport::ReadFile(kWindowsSite + QStringLiteral("/appdata/windows.gnames.txt")));
         for (const QString& setup :
              QDir(kWindowsSite + QStringLiteral("/download")).entryList(QDir::Files))
@@ -67,11 +69,11 @@ protected:
     }
     bool InstallThroughWindow(const CatalogueEntry& entry)
     {
-        Click(1032);
+        Click(ControlId::kGetMoreTab);
         if (!SelectRow(entry.gameName))
             return false;
-        Click(1009);
-        return WaitFor([&] { return Shown(1007); }, kWineMs);
+        Click(ControlId::kInstallButton);
+        return WaitFor([&] { return Shown(ControlId::kLaunchButton); }, kWineMs);
     }
     CZendrelDlg& OpenOnSite()
     {
@@ -86,7 +88,7 @@ protected:
     CatalogueEntry Entry(const QString& game)
     {
         EntrySequence entries;
-        LoadListFile(site_.File(kList.mid(1)), entries);
+        LoadListFile(site_.File(kListPath.mid(1)), entries);
         for (const CatalogueEntry& e : entries)
             if (e.gameName == game)
                 return e;
@@ -129,19 +131,21 @@ TEST_F(WineWindowTest, InstallLaunchRunningAndUninstallOfWindowsQuibbits)
             exe.write("outdated");
         }
         window.RescanInstalled();
-        Click(1033);
+        Click(ControlId::kInstalledTab);
         EXPECT_TRUE(WaitFor([&] { return Status(entry) == u"Update"; }, 10000));
         ASSERT_TRUE(SelectRow(entry.gameName));
-        ASSERT_EQ(Caption(1009), QStringLiteral("Update"));
-        Click(1009);
+        ASSERT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Update"));
+        Click(ControlId::kInstallButton);
         EXPECT_TRUE(WaitFor([&] { return FileCrc(ExePath(entry)) == entry.checksum; }, kWineMs))
             << InfoText().toStdString();
-        EXPECT_TRUE(WaitFor([&] { return Shown(1007) && Status(entry) != u"Update"; }, kWineMs));
+        EXPECT_TRUE(
+            WaitFor([&] { return Shown(ControlId::kLaunchButton) && Status(entry) != u"Update"; },
+                    kWineMs));
 
         // Launched, it shows "Running" while its window is open.
-        Click(1033);
+        Click(ControlId::kInstalledTab);
         ASSERT_TRUE(SelectRow(entry.gameName));
-        Click(1007);
+        Click(ControlId::kLaunchButton);
         EXPECT_TRUE(WaitFor([&] { return Status(entry) == u"Running"; }, 60000))
             << InfoText().toStdString();
         ASSERT_TRUE(started_.EndLast());
@@ -167,7 +171,7 @@ protected:
 
 TEST_F(FirstPrefixTest, MakingThePrefixIsNotCountedAsTheInstallTakingTooLong)
 {
-    qputenv("ZENDREL_PERIODS", "stall=600,108=3000");
+    qputenv("ZENDREL_PERIODS", Periods({{"stall", 600}, {TimerId::kInstallTimeoutTimer, 3000}}));
     CZendrelDlg& window = OpenOnSite();
     (void)window;
     const CatalogueEntry entry = Entry(QStringLiteral("Backgammon"));
@@ -175,14 +179,14 @@ TEST_F(FirstPrefixTest, MakingThePrefixIsNotCountedAsTheInstallTakingTooLong)
     QStringList texts;
     QElapsedTimer clock;
     clock.start();
-    Click(1032);
+    Click(ControlId::kGetMoreTab);
     ASSERT_TRUE(SelectRow(entry.gameName));
-    Click(1009);
+    Click(ControlId::kInstallButton);
     EXPECT_TRUE(WaitFor(
         [&] {
             if (texts.isEmpty() || texts.back() != InfoText())
                 texts << InfoText();
-            return Shown(1007);
+            return Shown(ControlId::kLaunchButton);
         },
         kWineMs))
         << texts.join(u'|').toStdString();

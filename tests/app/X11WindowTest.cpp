@@ -1,7 +1,9 @@
 // The real program on a real X server with a window manager: the start-up
 // topmost state as the window manager sees it, and a close through it.
+#include "Periods.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "ids/TimerIds.h"
 
 #include <QDate>
 #include <QDir>
@@ -18,6 +20,7 @@
 
 namespace {
 
+using testsupport::Periods;
 using testsupport::TempFolder;
 
 // An Xvfb display of its own with openbox on it, so no other test's
@@ -192,7 +195,8 @@ protected:
             env.insert(QStringLiteral("ZENDREL_SERVER"), server);
         env.insert(QStringLiteral("ZENDREL_HOME"), program_.Path());
         env.insert(QStringLiteral("HOME"), home_.Path());
-        env.insert(QStringLiteral("ZENDREL_PERIODS"), QStringLiteral("112=1500"));
+        env.insert(QStringLiteral("ZENDREL_PERIODS"),
+                   QString::fromLatin1(Periods({{TimerId::kTopmostOffTimer, 1500}})));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         zendrel_.setProcessEnvironment(env);
         zendrel_.start(QStringLiteral(ZENDREL_APP), {});
@@ -423,7 +427,7 @@ TEST_F(ServedX11Test, MinimiseHidesInTheTrayDoubleClickRestoresExitEndsWithOne)
     QFile::remove(program_.File(QStringLiteral("gnamesfav.txt")));
     const QRect icon = desktop_.TrayIcons().value(0);
     Click(icon.center(), 3);
-    // Menu 132 opens by the icon: "Open Zendrel", a separator, "Exit" last.
+    // The tray menu (kTrayMenu) opens by the icon: "Open Zendrel", a separator, "Exit" last.
     QRect menu;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

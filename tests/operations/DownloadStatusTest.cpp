@@ -1,5 +1,6 @@
 #include "operations/DownloadStatus.h"
 
+#include "Periods.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 
@@ -142,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DownloadStatusTest, StallLimitComesFromThePeriodsOrTheCaller)
 {
     EXPECT_EQ(DownloadStatus::DefaultStallLimitMs(), 30000u);
-    qputenv("ZENDREL_PERIODS", "108=300,stall=500");
+    qputenv("ZENDREL_PERIODS",
+            testsupport::Periods({{TimerId::kInstallTimeoutTimer, 300}, {"stall", 500}}));
     EXPECT_EQ(DownloadStatus::DefaultStallLimitMs(), 500u);
     DownloadStatus fromPeriods(box_.Sink(), clock_, control_);
     qunsetenv("ZENDREL_PERIODS");

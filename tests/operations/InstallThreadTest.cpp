@@ -5,6 +5,7 @@
 #include "RecordingPort.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "ids/TimerIds.h"
 #include "operations/InstallTexts.h"
 #include "operations/WindowRequests.h"
 #include "platform/ErrorCodes.h"

@@ -1,4 +1,6 @@
+#include "Periods.h"
 #include "TestSupport.h"
+#include "ids/TimerIds.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Local8Bit.h"
 #include "platform/Paths.h"
@@ -15,6 +17,8 @@
 #include <optional>
 
 namespace {
+
+using testsupport::Periods;
 
 // Sets (or with nullopt unsets) an environment variable for one scope.
 class ScopedEnv {
@@ -52,6 +56,8 @@ TEST(PeriodsTest, ParsesNamedMilliseconds)
         const char* name;
         int expected;
     };
+    // The text as written, malformed items included: its keys are plain words
+    // to the parser, whether or not a timer has them as its id.
     const Case cases[] = {
         {"108=300", "108", 300},
         {"108=300,110=2000,stall=500", "110", 2000},
@@ -86,14 +92,15 @@ TEST(PeriodsTest, ParsesNamedMilliseconds)
 TEST(PeriodsTest, ReadsTheEnvironment)
 {
     {
-        ScopedEnv env("ZENDREL_PERIODS", QByteArray("108=300,stall=500"));
-        EXPECT_EQ(platform::PeriodMs(u"108", 30000), 300);
+        ScopedEnv env("ZENDREL_PERIODS",
+                      Periods({{TimerId::kInstallTimeoutTimer, 300}, {"stall", 500}}));
+        EXPECT_EQ(platform::PeriodMs(QString::number(TimerId::kInstallTimeoutTimer), 30000), 300);
         EXPECT_EQ(platform::PeriodMs(u"stall", 30000), 500);
-        EXPECT_EQ(platform::PeriodMs(u"110", 1000), 1000);
+        EXPECT_EQ(platform::PeriodMs(QString::number(TimerId::kRefreshTimer), 1000), 1000);
     }
     {
         ScopedEnv env("ZENDREL_PERIODS", std::nullopt);
-        EXPECT_EQ(platform::PeriodMs(u"108", 30000), 30000);
+        EXPECT_EQ(platform::PeriodMs(QString::number(TimerId::kInstallTimeoutTimer), 30000), 30000);
     }
 }
 

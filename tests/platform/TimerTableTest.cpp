@@ -1,6 +1,9 @@
 // The window's timer table: periods, overrides, arming from other threads.
 #include "platform/TimerTable.h"
 
+#include "Periods.h"
+#include "ids/TimerIds.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
@@ -10,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using testsupport::Periods;
 
 void EnsureApplication()
 {
@@ -35,37 +40,37 @@ protected:
 
 TEST_F(TimerTableTest, TimersTickUntilKilledAndKeepTheirIdsApart)
 {
-    table_.Set(103, 20);
-    table_.Set(104, 1000);
-    EXPECT_TRUE(table_.IsArmed(103));
+    table_.Set(TimerId::kDownloadAnimTimer, 20);
+    table_.Set(TimerId::kInstallAnimTimer, 1000);
+    EXPECT_TRUE(table_.IsArmed(TimerId::kDownloadAnimTimer));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fired_.size() >= 3; }, 3000));
-    table_.Kill(103);
-    EXPECT_FALSE(table_.IsArmed(103));
-    EXPECT_TRUE(table_.IsArmed(104));
+    table_.Kill(TimerId::kDownloadAnimTimer);
+    EXPECT_FALSE(table_.IsArmed(TimerId::kDownloadAnimTimer));
+    EXPECT_TRUE(table_.IsArmed(TimerId::kInstallAnimTimer));
     const auto count = fired_.size();
     QTest::qWait(100);
     EXPECT_EQ(fired_.size(), count) << "a killed timer stays quiet";
     for (int id : fired_)
-        EXPECT_EQ(id, 103);
+        EXPECT_EQ(id, TimerId::kDownloadAnimTimer);
 }
 
 TEST_F(TimerTableTest, PeriodsComeFromTheOverrideByTimerId)
 {
-    qputenv("ZENDREL_PERIODS", "112=30,stall=5");
-    EXPECT_EQ(platform::TimerTable::PeriodFor(112, 1000), 30);
-    EXPECT_EQ(platform::TimerTable::PeriodFor(108, 30000), 30000);
-    table_.Set(112, 60000);
+    qputenv("ZENDREL_PERIODS", Periods({{TimerId::kTopmostOffTimer, 30}, {"stall", 5}}));
+    EXPECT_EQ(platform::TimerTable::PeriodFor(TimerId::kTopmostOffTimer, 1000), 30);
+    EXPECT_EQ(platform::TimerTable::PeriodFor(TimerId::kInstallTimeoutTimer, 30000), 30000);
+    table_.Set(TimerId::kTopmostOffTimer, 60000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !fired_.empty(); }, 3000));
 }
 
 TEST_F(TimerTableTest, ArmingFromAnotherThreadTicksOnTheTablesThread)
 {
-    std::thread worker([&] { table_.Set(109, 10); });
+    std::thread worker([&] { table_.Set(TimerId::kInstallFailTimer, 10); });
     worker.join();
-    EXPECT_TRUE(table_.IsArmed(109)) << "visible to every thread at once";
+    EXPECT_TRUE(table_.IsArmed(TimerId::kInstallFailTimer)) << "visible to every thread at once";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fired_.empty(); }, 3000));
     EXPECT_EQ(firedOn_.front(), QThread::currentThread());
-    std::thread killer([&] { table_.Kill(109); });
+    std::thread killer([&] { table_.Kill(TimerId::kInstallFailTimer); });
     killer.join();
     QCoreApplication::processEvents();
     const auto count = fired_.size();

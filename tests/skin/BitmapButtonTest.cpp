@@ -1,4 +1,5 @@
 // Picture buttons: which picture shows for hover, press and disabled.
+#include "ids/ControlIds.h"
 #include "skin/CBitmapBtn.h"
 #include "skin/CSkinDialog.h"
 
@@ -26,7 +27,7 @@ protected:
         EnsureApplication();
         dialog_ = std::make_unique<CSkinDialog>();
         dialog_->resize(400, 200);
-        button_ = dialog_->Button(1017);
+        button_ = dialog_->Button(ControlId::kSettingsButton);
         button_->LoadBitmaps(134, 156, 134, 134);
         button_->setGeometry(10, 10, 39, 36);
         dialog_->show();
@@ -111,19 +112,19 @@ TEST_F(BitmapButtonTest, CaptionPicksPicturesAndNamesWhatTheyShow)
         PictureSet pictures;
         const char* shown;
     } cases[] = {
-        {1009, "Downloading 42 %", {145, 145, 145, 145}, "Downloading 42 %"},
-        {1009, "Update", {144, 151, 144, 144}, "Update"},
-        {1007, "Running", {143, 143, 143, 143}, "Running"},
-        {1016, "fav -", {147, 155, 147, 147}, "Remove from Favorites"},
-        {1016, "fav +", {135, 154, 135, 135}, "Add to Favorites"},
+        {ControlId::kInstallButton, "Downloading 42 %", {145, 145, 145, 145}, "Downloading 42 %"},
+        {ControlId::kInstallButton, "Update", {144, 151, 144, 144}, "Update"},
+        {ControlId::kLaunchButton, "Running", {143, 143, 143, 143}, "Running"},
+        {ControlId::kFavButton, "fav -", {147, 155, 147, 147}, "Remove from Favorites"},
+        {ControlId::kFavButton, "fav +", {135, 154, 135, 135}, "Add to Favorites"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
         CBitmapBtn* button = dialog_->Button(c.id);
         button->SetCaption(QString::fromLatin1(c.caption));
-        if (c.id == 1009)
+        if (c.id == ControlId::kInstallButton)
             dialog_->RefreshInstallButton();
-        else if (c.id == 1007)
+        else if (c.id == ControlId::kLaunchButton)
             dialog_->RefreshLaunchButton();
         else
             dialog_->RefreshFavButton();

@@ -1,5 +1,7 @@
 #include "skinrules/ButtonPictures.h"
 
+#include "ids/ControlIds.h"
+
 #include <QString>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -141,13 +143,19 @@ TEST(SkinButtons, ThirteenInMemberOrderWithStartSetsAndTooltips)
         const char* tooltip;
     };
     const Expected expected[] = {
-        {1017, "settings", 134, 156, "Settings"}, {1016, "fav +", 135, 154, nullptr},
-        {1032, "tab0", 136, 159, nullptr},        {1033, "tab1", 137, 160, nullptr},
-        {1034, "tab2", 138, 161, nullptr},        {1007, "Launch", 140, 150, nullptr},
-        {1009, "Install", 141, 152, nullptr},     {1031, "Find my quibbits", 142, 153, nullptr},
-        {1025, "help", 148, 157, "Help"},         {1036, "Gift", 149, 158, "My account"},
-        {1038, "Updte all", 163, 164, nullptr},   {1039, "Stop", 165, 166, nullptr},
-        {1040, "Bug", 168, 169, "Report a bug"},
+        {ControlId::kSettingsButton, "settings", 134, 156, "Settings"},
+        {ControlId::kFavButton, "fav +", 135, 154, nullptr},
+        {ControlId::kGetMoreTab, "tab0", 136, 159, nullptr},
+        {ControlId::kInstalledTab, "tab1", 137, 160, nullptr},
+        {ControlId::kFavoritesTab, "tab2", 138, 161, nullptr},
+        {ControlId::kLaunchButton, "Launch", 140, 150, nullptr},
+        {ControlId::kInstallButton, "Install", 141, 152, nullptr},
+        {ControlId::kFindMyQuibbitsButton, "Find my quibbits", 142, 153, nullptr},
+        {ControlId::kHelpButton, "help", 148, 157, "Help"},
+        {ControlId::kAccountButton, "Gift", 149, 158, "My account"},
+        {ControlId::kUpdateAllButton, "Updte all", 163, 164, nullptr},
+        {ControlId::kStopButton, "Stop", 165, 166, nullptr},
+        {ControlId::kBugButton, "Bug", 168, 169, "Report a bug"},
     };
     const std::array<SkinButton, 13>& buttons = SkinButtons();
     for (size_t i = 0; i < buttons.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "skinrules/FaceLayout.h"
 
+#include "ids/ControlIds.h"
+
 #include <gtest/gtest.h>
 #include <set>
 
@@ -12,21 +14,21 @@ TEST(FaceLayout, ControlsAtTheirPlaces)
         QRect rect;
     };
     const Case cases[] = {
-        {1017, QRect(6, 14, 39, 36)},
-        {1025, QRect(45, 13, 39, 37)},
-        {1040, QRect(86, 15, 37, 35)},
-        {1036, QRect(130, 12, 47, 37)},
-        {1015, QRect(251, 18, 101, 24)},
-        {1016, QRect(319, 74, 36, 28)},
-        {1032, QRect(15, 76, 99, 26)},
-        {1033, QRect(116, 76, 99, 26)},
-        {1034, QRect(216, 76, 99, 26)},
-        {1013, QRect(15, 102, 336, 184)},
-        {1041, QRect(15, 330, 336, 78)},
-        {1035, QRect(18, 410, 330, 21)},
+        {ControlId::kSettingsButton, QRect(6, 14, 39, 36)},
+        {ControlId::kHelpButton, QRect(45, 13, 39, 37)},
+        {ControlId::kBugButton, QRect(86, 15, 37, 35)},
+        {ControlId::kAccountButton, QRect(130, 12, 47, 37)},
+        {ControlId::kSearchBox, QRect(251, 18, 101, 24)},
+        {ControlId::kFavButton, QRect(319, 74, 36, 28)},
+        {ControlId::kGetMoreTab, QRect(15, 76, 99, 26)},
+        {ControlId::kInstalledTab, QRect(116, 76, 99, 26)},
+        {ControlId::kFavoritesTab, QRect(216, 76, 99, 26)},
+        {ControlId::kList, QRect(15, 102, 336, 184)},
+        {ControlId::kInfoBox, QRect(15, 330, 336, 78)},
+        {ControlId::kTickerArea, QRect(18, 410, 330, 21)},
         // OK and Cancel: (181, 260, 6, 6) and (186, 260, 6, 6) dialog units.
-        {1, QRect(271, 422, 9, 9)},
-        {2, QRect(279, 422, 9, 9)},
+        {ControlId::kOkButton, QRect(271, 422, 9, 9)},
+        {ControlId::kCancelButton, QRect(279, 422, 9, 9)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("control " + std::to_string(c.id));
@@ -36,7 +38,9 @@ TEST(FaceLayout, ControlsAtTheirPlaces)
 
 TEST(FaceLayout, FiveActionButtonsShareOnePlace)
 {
-    for (const int id : {1007, 1009, 1031, 1038, 1039}) {
+    for (const int id :
+         {ControlId::kLaunchButton, ControlId::kInstallButton, ControlId::kFindMyQuibbitsButton,
+          ControlId::kUpdateAllButton, ControlId::kStopButton}) {
         SCOPED_TRACE("control " + std::to_string(id));
         EXPECT_EQ(ControlRect(id), QRect(14, 287, 338, 48));
     }
@@ -44,7 +48,8 @@ TEST(FaceLayout, FiveActionButtonsShareOnePlace)
 
 TEST(FaceLayout, ControlsWithoutAPlace)
 {
-    for (const int id : {1014, 1028, 0, 1042, -1}) {
+    for (const int id : std::initializer_list<int>{ControlId::kTabControl, ControlId::kSunkenFrame,
+                                                   0, ControlId::kInfoBox + 1, -1}) {
         SCOPED_TRACE("control " + std::to_string(id));
         EXPECT_FALSE(ControlRect(id).isValid());
     }
@@ -52,8 +57,14 @@ TEST(FaceLayout, ControlsWithoutAPlace)
 
 TEST(FaceLayout, EveryPlacedControlOnceAndOnTheFace)
 {
-    const std::set<int> expected = {1,    2,    1017, 1025, 1040, 1036, 1015, 1016, 1032, 1033,
-                                    1034, 1013, 1007, 1009, 1031, 1038, 1039, 1041, 1035};
+    const std::set<int> expected = {
+        ControlId::kOkButton,        ControlId::kCancelButton,  ControlId::kSettingsButton,
+        ControlId::kHelpButton,      ControlId::kBugButton,     ControlId::kAccountButton,
+        ControlId::kSearchBox,       ControlId::kFavButton,     ControlId::kGetMoreTab,
+        ControlId::kInstalledTab,    ControlId::kFavoritesTab,  ControlId::kList,
+        ControlId::kLaunchButton,    ControlId::kInstallButton, ControlId::kFindMyQuibbitsButton,
+        ControlId::kUpdateAllButton, ControlId::kStopButton,    ControlId::kInfoBox,
+        ControlId::kTickerArea};
     std::set<int> seen;
     for (const ControlPlace& p : FaceLayout()) {
         SCOPED_TRACE("control " + std::to_string(p.controlId));

@@ -1,5 +1,6 @@
 #include "ticker/TickerSchedule.h"
 
+#include "ids/ControlIds.h"
 #include "ticker/StatusBarTicker.h"
 
 #include <QDateTime>
@@ -173,7 +174,7 @@ TEST_F(TickerScheduleTest, TickerCopiesItsKeysAndAppendsToTheText)
     tickerObject.lastError = "stale";
     tickerObject.textColour = 0;
     tickerObject.Init(QStringLiteral("http://127.0.0.1:9/tickertext/ticker.txt"), kKeys);
-    EXPECT_EQ(tickerObject.controlId, 1035);
+    EXPECT_EQ(tickerObject.controlId, ControlId::kTickerArea);
     EXPECT_EQ(tickerObject.keys, kKeys);
     EXPECT_TRUE(tickerObject.lastError.isEmpty());
     EXPECT_EQ(tickerObject.textColour, 0xFFFFFFu);

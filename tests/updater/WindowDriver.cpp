@@ -1,5 +1,7 @@
 #include "WindowDriver.h"
 
+#include "ids/ControlIds.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEnterEvent>
@@ -59,7 +61,8 @@ void WindowDriver::Look()
 
 void WindowDriver::AnswerQuestion(QWidget* window)
 {
-    seen_.question = window->findChild<QLabel*>(QStringLiteral("1000"))->text();
+    seen_.question =
+        window->findChild<QLabel*>(QString::number(ControlId::kUpdaterQuestionText))->text();
     seen_.questionTitle = window->windowTitle();
     seen_.questionOwner = window->parentWidget();
     if (onEvent)
@@ -78,7 +81,7 @@ void WindowDriver::AnswerQuestion(QWidget* window)
 
 void WindowDriver::WatchDownload(QWidget* window)
 {
-    auto* bar = window->findChild<QProgressBar*>(QStringLiteral("1005"));
+    auto* bar = window->findChild<QProgressBar*>(QString::number(ControlId::kUpdaterProgressBar));
     if (!seen_.downloadWindow) {
         seen_.downloadWindow = true;
         seen_.barMaximum = bar->maximum();
