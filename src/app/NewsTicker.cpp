@@ -25,11 +25,13 @@ NewsTicker::NewsTicker(QWidget* host, std::function<bool()> closing)
     : QObject(host)
     , host_(host)
     , closing_(std::move(closing))
+    , channel_(platform::WindowChannel::Create(this))
 {
 }
 
 NewsTicker::~NewsTicker()
 {
+    channel_->Detach();
     stop_.store(true);
     if (thread_.joinable())
         thread_.join();
@@ -43,10 +45,7 @@ void NewsTicker::Start()
         ticker::TickerThread(
             ticker_,
             [this](QList<ticker::TickerItem> items) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, items = std::move(items)]() mutable { ShowStrip(std::move(items)); },
-                    Qt::QueuedConnection);
+                channel_->Post([this, items = std::move(items)] { ShowStrip(items); });
             },
             &stop_);
         threadDone_.store(true);

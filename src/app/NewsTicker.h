@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/WindowChannel.h"
 #include "ticker/StatusBarTicker.h"
 
 #include <QObject>
 #include <QPointer>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <thread>
 
 class TickerStrip;
@@ -39,6 +41,7 @@ public:
 private:
     QWidget* host_;
     std::function<bool()> closing_;
+    std::shared_ptr<platform::WindowChannel> channel_;
     ticker::StatusBarTicker ticker_;
     std::thread thread_;
     std::atomic<bool> stop_{false};

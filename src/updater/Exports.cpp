@@ -4,6 +4,7 @@
 #include "platform/ProgramFolder.h"
 #include "updater/LineFile.h"
 #include "updater/UpdateRun.h"
+#include "updater/WindowThread.h"
 
 #include <QFile>
 #include <system_error>
@@ -64,7 +65,7 @@ int checkUpdate(bool wait)
 
 int isUptodate(void)
 {
-    return updater::IsUptodateWith(updater::CurrentSettings());
+    return updater::IsUptodateWith(updater::CurrentSettings(), *updater::OpenWindowChannel());
 }
 
 bool readFromLine(const char* fileName, int lineNumber, const char* text)

@@ -34,11 +34,11 @@ QString Wide(const QByteArray& text)
     return QString::fromLocal8Bit(text);
 }
 
-void ShowStatus(const Settings& settings, const QByteArray& text)
+void ShowStatus(platform::WindowChannel& window, const Settings& settings, const QByteArray& text)
 {
     if (settings.statusControlId == 0)
         return;
-    RunOnWindowThread([&] {
+    window.Run([&] {
         QWidget* owner = settings.owner.data();
         QWidget* control =
             owner ? owner->findChild<QWidget*>(QString::number(settings.statusControlId)) : nullptr;
@@ -49,19 +49,20 @@ void ShowStatus(const Settings& settings, const QByteArray& text)
     });
 }
 
-void ShowError(const Settings& settings, const char* message)
+void ShowError(platform::WindowChannel& window, const Settings& settings, const char* message)
 {
-    RunOnWindowThread([&] {
+    window.Run([&] {
         QMessageBox box(QMessageBox::Critical, QLatin1String(text::kErrorTitle),
                         QLatin1String(message), QMessageBox::Ok, settings.owner.data());
         box.exec();
     });
 }
 
-bool AskQuestion(const Settings& settings, const QByteArray& message)
+bool AskQuestion(platform::WindowChannel& window, const Settings& settings,
+                 const QByteArray& message)
 {
     bool yes = false;
-    RunOnWindowThread([&] {
+    window.Run([&] {
         QuestionWindow question(Wide(message), settings.owner.data());
         yes = question.exec() == kYes;
     });
@@ -77,9 +78,9 @@ bool AskQuestion(const Settings& settings, const QByteArray& message)
 }
 
 // Ends the process after the owner window has closed and written its files.
-[[noreturn]] void EndProcess(const Settings& settings, int code)
+[[noreturn]] void EndProcess(platform::WindowChannel& window, const Settings& settings, int code)
 {
-    RunOnWindowThread([&] {
+    window.Run([&] {
         if (QWidget* owner = settings.owner.data())
             owner->close();
         Quit(code);
@@ -108,13 +109,14 @@ platform::DownloadResult Download(const QString& url, const QString& target, Com
 // Downloads the setup into the program folder, starts it when it is complete
 // (and has the checksum the version file gave, if any) and asks the owner
 // window to close. Returns when the setup started or was refused.
-void DownloadAndStartSetup(const Settings& settings, const QByteArray& setupSha256)
+void DownloadAndStartSetup(platform::WindowChannel& channel, const Settings& settings,
+                           const QByteArray& setupSha256)
 {
     const QString folder = platform::ProgramFolder();
     const QString setupPath = folder + QLatin1Char('/') + QLatin1String(kSetupName);
     CompletionWatch watch;
     DownloadWindow* window = nullptr;
-    RunOnWindowThread([&] {
+    channel.Run([&] {
         window = new DownloadWindow([&watch, &window] {
             watch.Cancel();
             window->hide();
@@ -124,20 +126,20 @@ void DownloadAndStartSetup(const Settings& settings, const QByteArray& setupSha2
     });
     const platform::DownloadResult result =
         Download(Wide(settings.mainSetupUrl), setupPath, &watch);
-    RunOnWindowThread([&] { delete window; });
+    channel.Run([&] { delete window; });
     if (watch.Cancelled())
-        EndProcess(settings, 0);
+        EndProcess(channel, settings, 0);
     if (result != platform::DownloadResult::kOk || !watch.Complete()) {
-        ShowError(settings, result == platform::DownloadResult::kBodyTooLarge ? text::kSetupTooLarge
-                            : result == platform::DownloadResult::kDiskFull
-                                ? text::kSetupDiskFull
-                                : text::kDownloadFailed);
-        EndProcess(settings, 1);
+        ShowError(channel, settings,
+                  result == platform::DownloadResult::kBodyTooLarge ? text::kSetupTooLarge
+                  : result == platform::DownloadResult::kDiskFull   ? text::kSetupDiskFull
+                                                                    : text::kDownloadFailed);
+        EndProcess(channel, settings, 1);
     }
     if (!setupSha256.isEmpty() && platform::FileSha256Hex(setupPath) != setupSha256) {
         // Not what the maker published: never left where it could be run.
         platform::RemoveFileIfExists(setupPath);
-        ShowError(settings, text::kSetupChecksumMismatch);
+        ShowError(channel, settings, text::kSetupChecksumMismatch);
         return;
     }
     platform::StartRequest request;
@@ -146,56 +148,57 @@ void DownloadAndStartSetup(const Settings& settings, const QByteArray& setupSha2
     request.workingFolder = folder;
     request.makeExecutable = true;
     platform::StartDetached(request);
-    PostToWindowThread([owner = settings.owner] {
+    channel.Post([owner = settings.owner] {
         if (owner)
             owner->close();
     });
 }
 
 // One run with the settings it started with.
-int RunSteps(const Settings& settings)
+int RunSteps(platform::WindowChannel& window, const Settings& settings)
 {
     const QByteArray& name = settings.appName;
-    ShowStatus(settings, text::Searching(name));
+    ShowStatus(window, settings, text::Searching(name));
     QByteArray setupSha256;
-    const int result = IsUptodateWith(settings, &setupSha256);
+    const int result = IsUptodateWith(settings, window, &setupSha256);
     if (result == kVersionDiffers) {
-        if (!AskQuestion(settings, text::Found(name))) {
-            ShowStatus(settings, QByteArray());
+        if (!AskQuestion(window, settings, text::Found(name))) {
+            ShowStatus(window, settings, QByteArray());
             return kVersionDiffers;
         }
-        ShowStatus(settings, text::Downloading(name));
-        DownloadAndStartSetup(settings, setupSha256);
+        ShowStatus(window, settings, text::Downloading(name));
+        DownloadAndStartSetup(window, settings, setupSha256);
         return kVersionDiffers;
     }
-    ShowStatus(settings,
+    ShowStatus(window, settings,
                result == kUpToDate ? text::UpToDate(name) : QByteArray(text::kConnectError));
     // The last text stays a moment where there is a place that shows it.
     if (settings.statusControlId != 0) {
         Pause(platform::PeriodMs(u"updatestatus", kStatusShowMs));
-        ShowStatus(settings, QByteArray());
+        ShowStatus(window, settings, QByteArray());
     }
     return result;
 }
 
 } // namespace
 
-int IsUptodateWith(const Settings& settings, QByteArray* setupSha256)
+int IsUptodateWith(const Settings& settings, platform::WindowChannel& window,
+                   QByteArray* setupSha256)
 {
     platform::DownloadResult download = platform::DownloadResult::kOk;
     const int result = CheckVersion(Wide(settings.versionFileUrl), platform::ProgramFolder(),
                                     settings.version, setupSha256, &download);
     if (result == kVersionDownloadFailed && Interactive())
-        ShowError(settings, download == platform::DownloadResult::kBodyTooLarge
-                                ? text::kVersionFileTooLarge
-                                : text::kCheckFailed);
+        ShowError(window, settings,
+                  download == platform::DownloadResult::kBodyTooLarge ? text::kVersionFileTooLarge
+                                                                      : text::kCheckFailed);
     return result;
 }
 
 int RunCheck(bool interactive)
 {
     SetInteractive(interactive);
-    const int result = RunSteps(CurrentSettings());
+    const int result = RunSteps(*OpenWindowChannel(), CurrentSettings());
     // Outside a check, isUptodate reports failures without a box.
     SetInteractive(false);
     return result;

@@ -15,22 +15,9 @@ bool OnWindowThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-bool RunOnWindowThread(const std::function<void()>& work)
+std::shared_ptr<platform::WindowChannel> OpenWindowChannel()
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return false;
-    if (OnWindowThread()) {
-        work();
-        return true;
-    }
-    return QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
-}
-
-void PostToWindowThread(std::function<void()> work)
-{
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    return platform::WindowChannel::Create(QCoreApplication::instance());
 }
 
 void Pause(int ms)

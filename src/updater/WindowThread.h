@@ -1,19 +1,17 @@
 #pragma once
 
-#include <functional>
+#include "platform/WindowChannel.h"
+
+#include <memory>
 
 namespace updater {
 
 // True on the thread of the application's windows.
 bool OnWindowThread();
 
-// Runs `work` on the window thread and returns when it is done: directly when
-// already there, else as a blocking queued call. False, with nothing run,
-// when the process has no application object.
-bool RunOnWindowThread(const std::function<void()>& work);
-
-// Queues `work` for the window thread without waiting.
-void PostToWindowThread(std::function<void()> work);
+// The way of one run to the thread of the application's windows; detached
+// from the start when the process has no application object.
+std::shared_ptr<platform::WindowChannel> OpenWindowChannel();
 
 // Waits `ms` milliseconds; on the window thread its events keep running.
 void Pause(int ms);

@@ -45,8 +45,7 @@ CSendDlg::CSendDlg(const ReportArguments& arguments)
     , args_(arguments)
     , parent_(arguments.parentWindow)
     , gameWindow_(arguments.gameWindow)
-    , notifier_(ReportNotifier::Create(
-          this, [this](int code, int value, const QString& text) { OnNotify(code, value, text); }))
+    , channel_(platform::WindowChannel::Create(this))
     , desktopFolder_(&bugreport::DesktopFolder)
 {
     setObjectName(QStringLiteral("libBRDlg"));
@@ -65,7 +64,7 @@ CSendDlg::CSendDlg(const ReportArguments& arguments)
 
 CSendDlg::~CSendDlg()
 {
-    notifier_->Detach();
+    channel_->Detach();
     CloseReport();
 }
 

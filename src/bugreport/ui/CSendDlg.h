@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bugreport/ui/ReportNotifier.h"
 #include "platform/Opener.h"
+#include "platform/WindowChannel.h"
 
 #include <QByteArray>
 #include <QFrame>
@@ -29,6 +29,10 @@ struct ReportArguments {
     QByteArray extraText;
     QWidget* gameWindow = nullptr;
 };
+
+// What the sending run tells the report window: a status text, a progress
+// position (0 to 8192; 0 hides the bar), and the end of the run.
+enum BrNotifyCode { BR_STATUS = 1, BR_PROGRESS = 2, BR_DONE = 3, BR_FAILED = 4 };
 
 class CSendDlg;
 
@@ -114,7 +118,7 @@ private:
     ReportArguments args_;
     QPointer<QWidget> parent_;
     QPointer<QWidget> gameWindow_;
-    std::shared_ptr<ReportNotifier> notifier_;
+    std::shared_ptr<platform::WindowChannel> channel_;
     QTemporaryDir tempFolder_;
 
     CReportPreview* preview_ = nullptr;

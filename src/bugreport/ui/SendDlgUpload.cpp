@@ -1,10 +1,10 @@
 // The sending run: encode the report picture, then upload it, on a worker
-// thread that reports back only through the notifier.
+// thread that reaches the window only through its channel.
 #include "bugreport/ReportPng.h"
 #include "bugreport/ReportText.h"
 #include "bugreport/ReportUpload.h"
 #include "bugreport/ui/CSendDlg.h"
-#include "operations/WindowRequests.h"
+#include "operations/Workers.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -20,31 +20,39 @@ struct SendJob {
     QString appText;
     QString extraText;
     bugreport::UploadTarget target;
-    std::shared_ptr<ReportNotifier> notifier;
+    // Reached on its own thread only, through the channel, which drops what
+    // is posted once the window has gone.
+    CSendDlg* window = nullptr;
+    std::shared_ptr<platform::WindowChannel> channel;
+
+    void Notify(int code, int value, const QString& text = {}) const
+    {
+        channel->Post(
+            [window = window, code, value, text] { window->OnNotify(code, value, text); });
+    }
 };
 
 void SendReport(const SendJob& job)
 {
-    ReportNotifier& notify = *job.notifier;
-    const auto progress = [&notify](int value) { notify.Post(BR_PROGRESS, value); };
-    notify.Post(BR_STATUS, 0, QStringLiteral("Compressing image data..."));
+    const auto progress = [&job](int value) { job.Notify(BR_PROGRESS, value); };
+    job.Notify(BR_STATUS, 0, QStringLiteral("Compressing image data..."));
     if (!bugreport::SaveReportPng(job.pngPath, job.report, job.report.width(), job.report.height(),
                                   progress)) {
-        notify.Post(BR_FAILED, 0, QStringLiteral("Failed to compressing image data!"));
+        job.Notify(BR_FAILED, 0, QStringLiteral("Failed to compressing image data!"));
         return;
     }
     const std::optional<QString> name = bugreport::RemoteFileName(
         job.email, QDateTime::currentDateTimeUtc().time(), job.appText, job.extraText);
     if (!name) {
-        notify.Post(BR_FAILED, 0, QStringLiteral("The E-Mail address entered is not valid!"));
+        job.Notify(BR_FAILED, 0, QStringLiteral("The E-Mail address entered is not valid!"));
         return;
     }
     bugreport::UploadTarget target = job.target;
     target.remoteName = *name;
     const bugreport::UploadResult result = bugreport::SendReportFile(
-        job.pngPath, target, [&notify](const QString& text) { notify.Post(BR_STATUS, 0, text); },
+        job.pngPath, target, [&job](const QString& text) { job.Notify(BR_STATUS, 0, text); },
         progress);
-    notify.Post(result.ok ? BR_DONE : BR_FAILED, 0, result.text);
+    job.Notify(result.ok ? BR_DONE : BR_FAILED, 0, result.text);
 }
 
 } // namespace
@@ -61,7 +69,8 @@ void CSendDlg::StartUpload()
     job.target.port = args_.ftpPort;
     job.target.user = QString::fromLocal8Bit(args_.ftpUser);
     job.target.password = QString::fromLocal8Bit(args_.ftpPassword);
-    job.notifier = notifier_;
+    job.window = this;
+    job.channel = channel_;
     if (!operations::StartWorker([job = std::move(job)] { SendReport(job); }))
         OnNotify(BR_FAILED, 0, QStringLiteral("Out of memory!"));
 }
