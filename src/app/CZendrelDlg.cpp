@@ -43,12 +43,12 @@ CZendrelDlg::CZendrelDlg(WindowServices services, QWidget* parent)
     : CSkinDialog(parent)
     , services_(std::move(services))
     , timers_(std::make_unique<platform::TimerTable>([this](int id) { OnTimer(id); }, this))
-    , requests_(operations::WindowRequests::Create(QCoreApplication::instance()))
-    , install_(*this, *timers_, requests_, services_.installerStarter)
+    , channel_(platform::WindowChannel::Create(QCoreApplication::instance()))
+    , install_(*this, *timers_, channel_, services_.installerStarter)
     , updateAll_(*this, *timers_, install_, lists_, model_)
     , watches_(*this, *timers_, lists_, model_,
                [this] { listRefresh_.RefreshIn(kRefreshAfterUninstallMs); })
-    , listRefresh_(*this, *timers_, lists_, model_, requests_)
+    , listRefresh_(*this, *timers_, lists_, model_, channel_)
     , tray_(*this, *this, *timers_, [this] {
         OnDestroy();
         services_.processExit(1);
@@ -345,7 +345,7 @@ void CZendrelDlg::OnDestroy()
         return;
     destroyed_ = true;
     // Workers still running find the window gone and stop reaching it.
-    requests_->Detach();
+    channel_->Detach();
     for (int id : {TimerId::kDownloadAnimTimer, TimerId::kInstallAnimTimer, TimerId::kTrayHideTimer,
                    TimerId::kRunWatchTimer, TimerId::kInstallTimeoutTimer,
                    TimerId::kInstallFailTimer, TimerId::kRefreshTimer, TimerId::kUpdateAllTimer,

@@ -9,8 +9,8 @@
 #include "app/UpdateAll.h"
 #include "app/WindowServices.h"
 #include "mainlist/MainListModel.h"
-#include "operations/WindowRequests.h"
 #include "platform/TimerTable.h"
+#include "platform/WindowChannel.h"
 #include "skin/CSkinDialog.h"
 
 #include <QIcon>
@@ -157,7 +157,7 @@ private:
     QObject* sound_ = nullptr; // the start sound's player, from the sound module
     NewsTicker* newsTicker_ = nullptr;
     std::unique_ptr<platform::TimerTable> timers_;
-    std::shared_ptr<operations::WindowRequests> requests_;
+    std::shared_ptr<platform::WindowChannel> channel_;
     MainListModel model_;
     QuibbitLists lists_;
     QString searchText_;

@@ -6,6 +6,7 @@
 #include "ids/ControlIds.h"
 #include "ids/TimerIds.h"
 #include "operations/InstallThread.h"
+#include "operations/Workers.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServerAddresses.h"
@@ -29,20 +30,20 @@ constexpr int kFailDelayMs = 1000;
 class WindowInstallPort final : public operations::InstallPort {
 public:
     WindowInstallPort(InstallRun& run, MainFace& face,
-                      std::shared_ptr<operations::WindowRequests> requests)
+                      std::shared_ptr<platform::WindowChannel> channel)
         : run_(run)
         , face_(face)
-        , requests_(std::move(requests))
+        , channel_(std::move(channel))
     {
     }
     void SetInfoText(const QString& text) override
     {
-        requests_->Run([&] { face_.SetInfoText(text); });
+        channel_->Run([&] { face_.SetInfoText(text); });
     }
     void SetProgressText(const QString& text) override
     {
         // Checked on the window thread, where Stop sets the flag.
-        requests_->Run([&] {
+        channel_->Run([&] {
             if (!operations::SharedTransferControl().stopRequested.load())
                 face_.SetInfoText(text);
         });
@@ -50,44 +51,44 @@ public:
     QString InfoText() override
     {
         QString text;
-        requests_->Run([&] { text = face_.InfoText(); });
+        channel_->Run([&] { text = face_.InfoText(); });
         return text;
     }
     void SetInstallCaption(const QString& caption) override
     {
-        requests_->Run([&] { face_.SetButtonCaption(ControlId::kInstallButton, caption); });
+        channel_->Run([&] { face_.SetButtonCaption(ControlId::kInstallButton, caption); });
     }
     void DownloadStarted() override
     {
-        requests_->Run([&] { run_.OnDownloadStarted(); });
+        channel_->Run([&] { run_.OnDownloadStarted(); });
     }
     void DownloadEnded() override
     {
-        requests_->Run([&] { run_.OnDownloadEnded(); });
+        channel_->Run([&] { run_.OnDownloadEnded(); });
     }
     void InstallerStepDone() override
     {
-        requests_->Run([&] { run_.OnInstallerStepDone(); });
+        channel_->Run([&] { run_.OnInstallerStepDone(); });
     }
     void Failed() override
     {
-        requests_->Run([&] { run_.OnFailed(); });
+        channel_->Run([&] { run_.OnFailed(); });
     }
 
 private:
     InstallRun& run_;
     MainFace& face_;
-    std::shared_ptr<operations::WindowRequests> requests_;
+    std::shared_ptr<platform::WindowChannel> channel_;
 };
 
 } // namespace
 
 InstallRun::InstallRun(MainFace& face, platform::TimerTable& timers,
-                       std::shared_ptr<operations::WindowRequests> requests,
+                       std::shared_ptr<platform::WindowChannel> channel,
                        WindowServices::Starter installerStarter)
     : face_(face)
     , timers_(timers)
-    , requests_(std::move(requests))
+    , channel_(std::move(channel))
     , installerStarter_(std::move(installerStarter))
 {
 }
@@ -150,8 +151,8 @@ bool InstallRun::StartWorker(const CatalogueEntry& entry, const QString& folder)
     job.installerSha256 = entry.installerSha256;
     operations::InstallServices services;
     services.start = installerStarter_;
-    return operations::StartWorker([this, job, requests = requests_, services] {
-        WindowInstallPort port(*this, face_, requests);
+    return operations::StartWorker([this, job, channel = channel_, services] {
+        WindowInstallPort port(*this, face_, channel);
         operations::InstallThread(job, port, services);
     });
 }

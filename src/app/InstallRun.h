@@ -4,8 +4,8 @@
 #include "catalogue/CatalogueEntry.h"
 #include "mainlist/Selection.h"
 #include "operations/InstallTexts.h"
-#include "operations/WindowRequests.h"
 #include "platform/TimerTable.h"
+#include "platform/WindowChannel.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ public:
     };
 
     InstallRun(MainFace& face, platform::TimerTable& timers,
-               std::shared_ptr<operations::WindowRequests> requests,
+               std::shared_ptr<platform::WindowChannel> channel,
                WindowServices::Starter installerStarter);
 
     // Starts installing `entry` (or updating it when installed). False,
@@ -71,7 +71,7 @@ private:
 
     MainFace& face_;
     platform::TimerTable& timers_;
-    std::shared_ptr<operations::WindowRequests> requests_;
+    std::shared_ptr<platform::WindowChannel> channel_;
     WindowServices::Starter installerStarter_;
     InstallWatch watch_;
     bool updatingAtStart_ = false; // the run began over an installed quibbit

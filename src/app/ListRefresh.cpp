@@ -6,18 +6,19 @@
 #include "catalogue/FileNames.h"
 #include "catalogue/ListFile.h"
 #include "ids/TimerIds.h"
+#include "operations/Workers.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServerAddresses.h"
 #include "platform/Tick.h"
 #include "refresh/InstalledScan.h"
 
 ListRefresh::ListRefresh(MainFace& face, platform::TimerTable& timers, QuibbitLists& lists,
-                         MainListModel& model, std::shared_ptr<operations::WindowRequests> requests)
+                         MainListModel& model, std::shared_ptr<platform::WindowChannel> channel)
     : face_(face)
     , timers_(timers)
     , lists_(lists)
     , model_(model)
-    , requests_(std::move(requests))
+    , channel_(std::move(channel))
 {
 }
 
@@ -39,16 +40,15 @@ void ListRefresh::Start()
     job.searchBases = refresh::SearchBases::FromSettings(settings);
     job.newest = refresh::NewestRelease::FromSettings(settings);
     model_.Fill({});
-    // The worker reaches the window only through requests, which wait for
+    // The worker reaches the window only through channel, which wait for
     // this handler to return: the flags below are set before any of them.
-    const bool started =
-        operations::StartWorker([this, job = std::move(job), requests = requests_] {
-            auto progress = [this, requests](const QString& text) {
-                requests->Run([&] { face_.SetInfoText(text); });
-            };
-            refresh::ListResult result = refresh::ListDownloadThread(job, progress);
-            requests->Run([&] { OnDone(std::move(result)); });
-        });
+    const bool started = operations::StartWorker([this, job = std::move(job), channel = channel_] {
+        auto progress = [this, channel](const QString& text) {
+            channel->Run([&] { face_.SetInfoText(text); });
+        };
+        refresh::ListResult result = refresh::ListDownloadThread(job, progress);
+        channel->Run([&] { OnDone(std::move(result)); });
+    });
     if (!started) {
         face_.SetInfoText(QString::fromUtf16(refresh::listtext::kThreadFailed));
         return;

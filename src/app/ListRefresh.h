@@ -2,8 +2,8 @@
 
 #include "app/QuibbitLists.h"
 #include "mainlist/MainListModel.h"
-#include "operations/WindowRequests.h"
 #include "platform/TimerTable.h"
+#include "platform/WindowChannel.h"
 #include "refresh/ListDownload.h"
 
 #include <QByteArray>
@@ -16,7 +16,7 @@ class MainFace;
 class ListRefresh {
 public:
     ListRefresh(MainFace& face, platform::TimerTable& timers, QuibbitLists& lists,
-                MainListModel& model, std::shared_ptr<operations::WindowRequests> requests);
+                MainListModel& model, std::shared_ptr<platform::WindowChannel> channel);
 
     // Downloads the list on a worker; one asked for while one runs follows it.
     void Start();
@@ -39,7 +39,7 @@ private:
     platform::TimerTable& timers_;
     QuibbitLists& lists_;
     MainListModel& model_;
-    std::shared_ptr<operations::WindowRequests> requests_;
+    std::shared_ptr<platform::WindowChannel> channel_;
     bool loading_ = false;
     bool again_ = false; // a refresh was asked for while one ran
     QByteArray rawList_; // the list file as last read: rescans parse it again

@@ -6,6 +6,7 @@
 #include "operations/InstallTexts.h"
 #include "operations/InstallThread.h"
 #include "operations/QuibbitWindowTables.h"
+#include "operations/Workers.h"
 #include "platform/Paths.h"
 
 #include <QFileDialog>
@@ -90,10 +91,10 @@ void CZendrelDlg::StartFileWorker(const platform::StartRequest& request, const c
                                   const char16_t* prefix, std::function<void()> started)
 {
     const bool running =
-        operations::StartWorker([this, requests = requests_, starter = services_.quibbitStarter,
+        operations::StartWorker([this, channel = channel_, starter = services_.quibbitStarter,
                                  request, failedText, prefix, started] {
             const platform::StartResult result = starter(request);
-            requests->Run([&] {
+            channel->Run([&] {
                 if (result.ok()) {
                     if (started)
                         started();
@@ -148,11 +149,11 @@ void CZendrelDlg::OnOpenLocation()
     }
     const QString folder = platform::FolderPart(entry.installedPath);
     const bool running =
-        operations::StartWorker([this, requests = requests_, opener = services_.opener, folder] {
+        operations::StartWorker([this, channel = channel_, opener = services_.opener, folder] {
             const int error = opener(folder);
             if (error == 0)
                 return;
-            requests->Run([&] {
+            channel->Run([&] {
                 SetInfoText(QStringLiteral("OpenLocation: ShellexecuteEx failed"));
                 if (const auto text = operations::StartFailureText(u"OpenLocation: ", error))
                     SetInfoText(*text);

@@ -1,7 +1,7 @@
 #include "app/CZendrelApp.h"
 #include "catalogue/FileNames.h"
 #include "commandline/CommandLine.h"
-#include "operations/WindowRequests.h"
+#include "operations/Workers.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
 

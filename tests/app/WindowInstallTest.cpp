@@ -4,7 +4,7 @@
 #include "Periods.h"
 #include "catalogue/FileCrc32.h"
 #include "catalogue/ListFile.h"
-#include "operations/WindowRequests.h"
+#include "operations/Workers.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 #include "TestSupport.h"
 #include "ids/TimerIds.h"
 #include "operations/InstallTexts.h"
-#include "operations/WindowRequests.h"
+#include "operations/Workers.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StartErrors.h"
 
@@ -430,37 +430,6 @@ TEST(InstallTextsTest, StartFailureTextsByCode)
     EXPECT_EQ(StartFailureText(u"Launch: ", platform::WinErrorFromErrno(EIO)),
               QStringLiteral("Launch: the file could not be started: an input/output error "
                              "occurred."));
-}
-
-TEST(WindowRequestsTest, WorkersRunRequestsOnTheWindowThreadUntilDetached)
-{
-    EnsureApplication();
-    QObject context;
-    auto requests = WindowRequests::Create(&context);
-    std::atomic<int> ranHere{0};
-    std::atomic<bool> done{false};
-    std::vector<std::thread> workers;
-    for (int i = 0; i < 4; ++i)
-        workers.emplace_back([&] {
-            for (int k = 0; k < 50; ++k)
-                EXPECT_TRUE(requests->Run([&] {
-                    if (QThread::currentThread() == context.thread())
-                        ranHere.fetch_add(1);
-                }));
-        });
-    std::thread joiner([&] {
-        for (auto& w : workers)
-            w.join();
-        done.store(true);
-    });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
-    joiner.join();
-    EXPECT_EQ(ranHere.load(), 200);
-    requests->Detach();
-    bool ran = false;
-    std::thread late([&] { EXPECT_FALSE(requests->Run([&] { ran = true; })); });
-    late.join();
-    EXPECT_FALSE(ran);
 }
 
 } // namespace

@@ -7,11 +7,11 @@
 
 namespace testsupport {
 
-// One item of ZENDREL_PERIODS: a timer under its id, or a named wait such as
+// One item of ZENDREL_PERIODS: a timer under its id (a TimerId), or a named wait such as
 // "stall", with its period in milliseconds.
 struct Period {
-    Period(TimerId timer, int periodMs)
-        : key(QByteArray::number(static_cast<int>(timer)))
+    Period(int timerId, int periodMs)
+        : key(QByteArray::number(timerId))
         , ms(periodMs)
     {
     }
