@@ -37,7 +37,7 @@ public:
     // with the info box saying why when there is a reason to give, when no
     // run started.
     bool Begin(const CatalogueEntry& entry);
-    // The timers of the run: 103, 104, 108 and 109.
+    // The timers of the run: its two animations, its time-out and its failure.
     void OnTimer(int id);
     // The selection check saw the quibbit installed: any run is over.
     void EndRunning(bool stillOutdated);

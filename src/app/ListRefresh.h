@@ -20,7 +20,7 @@ public:
 
     // Downloads the list on a worker; one asked for while one runs follows it.
     void Start();
-    // Timer 110: the refresh that is due.
+    // The refresh timer: the refresh that is due.
     void OnTimer();
     // Refreshes after `ms` (or its ZENDREL_PERIODS override).
     void RefreshIn(int ms);

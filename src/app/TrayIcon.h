@@ -20,7 +20,7 @@ public:
     void SetUp(const QIcon& icon);
     // The window was minimised with "Minimize to tray" on.
     void MinimizeToTray();
-    // Timer 105: hides the window behind its icon.
+    // The tray-hide timer: hides the window behind its icon.
     void OnHideTimer();
     // The icon's mouse messages, by icon id.
     void OnNotify(int iconId, int mouseMessage);

@@ -96,6 +96,12 @@ void UpdateAll::TakeStep(const CatalogueEntry& next, int row)
     face_.SelectRow(row);
     quibbit_ = next.gameName + QStringLiteral(" - ") + next.site;
     face_.OnInstall();
+    if (install_.LastOutcome() != InstallRun::Outcome::kRunning) {
+        // The step could not start and the box says why: taking the same
+        // quibbit again would only fail again.
+        End();
+        return;
+    }
     ++done_;
     const QString prefix = QStringLiteral("**UPDATING** (%1... of %2)").arg(done_).arg(total_);
     operations::SharedTransferControl().SetProgressPrefix(prefix);

@@ -10,7 +10,8 @@
 class MainFace;
 
 // "Update all": installs the pending updates one after the other, one step
-// per tick of its timer, until none is left, one fails, or the user stops.
+// per tick of its timer, until none is left, one fails or cannot start, or
+// the user stops.
 class UpdateAll {
 public:
     UpdateAll(MainFace& face, platform::TimerTable& timers, InstallRun& install,
@@ -21,7 +22,7 @@ public:
     void Stop();
     void End();
     bool Running() const { return running_; }
-    // Timer 111: the next step, once the last one has ended.
+    // Its timer: the next step, once the last one has ended.
     void OnTimer();
     // The install run gave up waiting for the step's installer.
     void OnInstallTimedOut();

@@ -4,6 +4,7 @@
 #include "DemoServerWindowTest.h"
 #include "Periods.h"
 #include "catalogue/FileCrc32.h"
+#include "operations/Workers.h"
 #include "platform/Opener.h"
 
 #include <QAction>
@@ -307,6 +308,30 @@ TEST_F(QuibbitTest, UpdateAllUpdatesEveryOutdatedQuibbitInTurn)
         EXPECT_EQ(server.Hits(QStringLiteral("/download/") + e->setupName + QStringLiteral(".exe")),
                   2);
     }
+}
+
+// A step whose install cannot start ends update-all with the reason in view,
+// instead of taking the same quibbit again and again.
+TEST_F(QuibbitTest, UpdateAllEndsAtAStepThatCannotStartAndKeepsItsReason)
+{
+    const CatalogueEntry checkers = OpenWithInstalled("Checkers", true);
+    ASSERT_FALSE(HasFailure());
+    CZendrelDlg& window = Window();
+    Click(ControlId::kInstalledTab);
+    ASSERT_TRUE(Shown(ControlId::kUpdateAllButton));
+    operations::SetWorkerStartFailureForTesting(true);
+    Click(ControlId::kUpdateAllButton);
+    const bool ended = WaitFor([&] { return !window.UpdateAllRunning(); }, 5000);
+    operations::SetWorkerStartFailureForTesting(false);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(InfoText(), QStringLiteral("Failed to create install thread"));
+    EXPECT_FALSE(Shown(ControlId::kStopButton));
+    EXPECT_FALSE(window.Timers().IsArmed(TimerId::kUpdateAllTimer));
+    EXPECT_TRUE(ControlsEnabled());
+    EXPECT_EQ(
+        server_->Hits(QStringLiteral("/download/") + checkers.setupName + QStringLiteral(".exe")),
+        1)
+        << "only the first install downloaded";
 }
 
 TEST_F(QuibbitTest, UpdateAllWithNothingToUpdateCompletesAtOnce)

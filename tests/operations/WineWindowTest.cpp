@@ -13,6 +13,7 @@
 #include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,8 +31,11 @@ TEST(WineWindowTest, TheWatchFindsTheProgramsWindowAndNoneOfWines)
 
     const QString exe = home.File(QStringLiteral("Chess.exe"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZENDREL_TITLED32), exe));
+    // A name of this run's own: other tests on the display show quibbits too.
+    const QByteArray key = "Chess Quibbit " + QByteArray::number(::getpid());
+    const QByteArray title = key + " - Arena Ωμέγα";
     const platform::StartResult started =
-        platform::StartDetached({exe, {QStringLiteral("Chess Quibbit - Arena Ωμέγα")}, {}, false});
+        platform::StartDetached({exe, {QString::fromUtf8(title)}, {}, false});
     ASSERT_TRUE(started.ok()) << started.error;
 
     QDeadlineTimer deadline(kWindowTimeoutMs);
@@ -40,19 +44,23 @@ TEST(WineWindowTest, TheWatchFindsTheProgramsWindowAndNoneOfWines)
     while (!running && !deadline.hasExpired()) {
         QThread::msleep(100);
         const operations::RunningWindows look = operations::RunningWindows::Snapshot();
-        running = look.IsQuibbitRunning("Chess Quibbit", "Arena");
+        running = look.IsQuibbitRunning(key, "Arena");
         windows = look.Windows();
     }
     ::kill(started.pid, SIGTERM);
     ASSERT_TRUE(running);
-    // With nothing to hold, the first window that counts is the program's.
-    const std::optional<std::size_t> first = operations::FindMatchingWindow(windows, {});
-    ASSERT_TRUE(first.has_value());
-    EXPECT_EQ(windows[*first].title, QByteArray("Chess Quibbit - Arena Ωμέγα"));
+    const std::optional<std::size_t> found = operations::FindMatchingWindow(windows, {{key}, {}});
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(windows[*found].title, title);
+    // Wine's own windows never count, whatever a quibbit's name holds.
     bool sawWinesOwn = false;
-    for (const platform::TopWindow& window : windows)
-        sawWinesOwn = sawWinesOwn || window.className.startsWith("explorer.exe ") ||
-                      window.title == "Default IME";
+    for (const platform::TopWindow& window : windows) {
+        if (!window.className.startsWith("explorer.exe ") && window.title != "Default IME")
+            continue;
+        sawWinesOwn = true;
+        EXPECT_FALSE(operations::FindMatchingWindow({window}, {}).has_value())
+            << window.className.constData() << " / " << window.title.constData();
+    }
     EXPECT_TRUE(sawWinesOwn) << "Wine made no window of its own: the filter went untested";
 }
 
