@@ -120,7 +120,8 @@ QString Upload::Run(const UploadTarget& target)
     // connection; closing it then resets it and the server loses the report's
     // tail while the transfer still counts as complete. TLS 1.2 has no such tickets.
     curl_easy_setopt(easy, CURLOPT_SSLVERSION,
-                     static_cast<long>(CURL_SSLVERSION_TLSv1_2 | CURL_SSLVERSION_MAX_TLSv1_2));
+                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                         static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     if (!caFile.isEmpty())
         curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
     curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);

@@ -246,8 +246,12 @@ TEST_F(X11WindowTest, TopmostForTheFirstPeriodThenNormalWithoutBeingRemapped)
 TEST_F(X11WindowTest, AlwaysOnTopStaysAbove)
 {
     StartZendrel("[GENERAL]\r\nAlwaysOnTop2:=1\r\n");
-    QTest::qWait(2500);
     EXPECT_TRUE(desktop_.MainWindowState().contains("_NET_WM_STATE_ABOVE"));
+    // Past the start's topmost period (112=1500, armed before the window
+    // maps) the window must still be above: watch for the state to drop.
+    EXPECT_FALSE(QTest::qWaitFor(
+        [&] { return !desktop_.MainWindowState().contains("_NET_WM_STATE_ABOVE"); }, 2500))
+        << "always on top, yet no longer above";
 }
 
 // Chess installed under the install folder, with an uninstaller that leaves

@@ -399,7 +399,8 @@ struct Wav {
 template <typename T> T Le(const QByteArray& bytes, int at)
 {
     T v{};
-    std::memcpy(&v, bytes.constData() + at, sizeof v); // little-endian host
+    if (at >= 0 && at + static_cast<qsizetype>(sizeof v) <= bytes.size())
+        std::memcpy(&v, bytes.constData() + at, sizeof v); // little-endian host
     return v;
 }
 

@@ -211,8 +211,8 @@ void AskToClose(Display* d, Window w)
 bool IsWatchedRunning(const CatalogueEntry& e)
 {
     return operations::IsWatchedQuibbitRunning(operations::RunningWindows::Snapshot(),
-                                                operations::WatchKeyFor(e.title).toLocal8Bit(),
-                                                e.site.toLocal8Bit());
+                                               operations::WatchKeyFor(e.title).toLocal8Bit(),
+                                               e.site.toLocal8Bit());
 }
 
 class WineQuibbitTest : public testing::Test {
@@ -233,8 +233,7 @@ protected:
     }
 
     // Runs the installer through Wine as Zendrel starts it; its exit code.
-    int Install(const CatalogueEntry& e, const QString& folder,
-                const QStringList& more = {}) const
+    int Install(const CatalogueEntry& e, const QString& folder, const QStringList& more = {}) const
     {
         QStringList args{InstallerOf(e)};
         args += SwitchesFor(folder) + more;
@@ -244,10 +243,9 @@ protected:
     // Runs the installer with this command line written out, quotes and all.
     int InstallWithLine(const CatalogueEntry& e, const QString& folder) const
     {
-        const QString line =
-            QStringLiteral("\"%1\" /VERYSILENT /NOCANCEL /DIR=\"%2\" /NOICONS "
-                           "/MERGETASKS=\"!desktopicon\" ")
-                .arg(WindowsPath(InstallerOf(e)), WindowsPath(folder));
+        const QString line = QStringLiteral("\"%1\" /VERYSILENT /NOCANCEL /DIR=\"%2\" /NOICONS "
+                                            "/MERGETASKS=\"!desktopicon\" ")
+                                 .arg(WindowsPath(InstallerOf(e)), WindowsPath(folder));
         return kWine->RunToEnd(QStringLiteral("wine"), {kRunCommandLine}, 60000, line);
     }
 
@@ -293,11 +291,15 @@ TEST_F(WineQuibbitTest, InstallerPutsTheQuibbitAndUninstallerIntoTheFolderOfDir)
         QStringList more;
         bool writtenOut;
     } cases[] = {
-        {"blanks and non-Latin letters, an update", QStringLiteral("Quibbits Ærø Жук/{title}"),
-         true, {}, false},
+        {"blanks and non-Latin letters, an update",
+         QStringLiteral("Quibbits Ærø Жук/{title}"),
+         true,
+         {},
+         false},
         {"no blank, so not quoted", QStringLiteral("Quibbits/{base}"), false, {}, false},
         {"percent and exclamation signs, unknown switches",
-         QStringLiteral("100% Quibbits!/{title} (2)"), false,
+         QStringLiteral("100% Quibbits!/{title} (2)"),
+         false,
          {QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/LANG=fr"),
           QStringLiteral("/DIRECTORY=Z:\\elsewhere")},
          false},
@@ -309,10 +311,10 @@ TEST_F(WineQuibbitTest, InstallerPutsTheQuibbitAndUninstallerIntoTheFolderOfDir)
         for (const auto& c : cases) {
             SCOPED_TRACE(e.title.toStdString() + ": " + c.name);
             testsupport::TempFolder root;
-            const QString folder = root.File(
-                QString(c.folder)
-                    .replace(QStringLiteral("{title}"), e.title)
-                    .replace(QStringLiteral("{base}"), e.exeName.chopped(4)));
+            const QString folder =
+                root.File(QString(c.folder)
+                              .replace(QStringLiteral("{title}"), e.title)
+                              .replace(QStringLiteral("{base}"), e.exeName.chopped(4)));
             const QString exe = folder + QLatin1Char('/') + e.exeName;
             if (c.outdated) {
                 ASSERT_TRUE(QDir().mkpath(folder));
@@ -374,14 +376,14 @@ TEST_F(WineQuibbitTest, QuibbitShowsAWatchedWindowUntilClosedAndTheUninstallerRe
 
         clock.restart();
         // Started as Zendrel starts it, without arguments.
-        ASSERT_EQ(kWine->RunToEnd(QStringLiteral("wine"), {folder + QStringLiteral("/unins000.exe")},
-                                  30000),
+        ASSERT_EQ(kWine->RunToEnd(QStringLiteral("wine"),
+                                  {folder + QStringLiteral("/unins000.exe")}, 30000),
                   0);
         bool gone = false;
-        for (QDeadlineTimer deadline(30000); !gone && !deadline.hasExpired();
-             QThread::msleep(100))
+        for (QDeadlineTimer deadline(30000); !gone && !deadline.hasExpired(); QThread::msleep(100))
             gone = !QFileInfo::exists(folder);
-        EXPECT_TRUE(gone) << QDir(folder).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(gone)
+            << QDir(folder).entryList(QDir::Files).join(QLatin1Char(' ')).toStdString();
         std::printf("%s: uninstalled in %lld ms\n", qPrintable(e.title),
                     static_cast<long long>(clock.elapsed()));
         EXPECT_TRUE(QFileInfo(root.File(QStringLiteral("Quibbits Жук"))).isDir());

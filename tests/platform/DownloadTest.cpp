@@ -676,15 +676,6 @@ TEST_F(CannedDownloadTest, BodyIsJudgedBeforeItReplacesTheTarget)
 
 // --- a folder the program may not write ---------------------------------------------
 
-// Run as another user by the test below; prints the download's result.
-TEST(DownloadChild, DISABLED_DownloadFromEnvironment)
-{
-    const DownloadResult result =
-        DownloadToFile(qEnvironmentVariable("ZENDREL_TEST_URL"),
-                       qEnvironmentVariable("ZENDREL_TEST_TARGET"), nullptr);
-    std::printf("download-result %d\n", static_cast<int>(result));
-}
-
 TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
 {
     if (!testsupport::CanDropPrivileges())
@@ -692,16 +683,14 @@ TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
     ASSERT_TRUE(served->http->IsRunning());
     TempFolder folder; // 0755, owned by root: nobody may read but not write
     folder.Write(QStringLiteral("target"), kOld);
-    const QString self = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    qputenv("ZENDREL_TEST_URL", served->http->Url(QStringLiteral("/download/Small.exe")).toUtf8());
-    qputenv("ZENDREL_TEST_TARGET", QFile::encodeName(folder.File(QStringLiteral("target"))));
+    // The download runs in zendrel-download-child, as the unprivileged user.
+    const QString child = testsupport::ProgramForNobody(
+        testsupport::BuiltProgram(QStringLiteral("zendrel-download-child")));
     const testsupport::RunResult run = testsupport::Run(
         QStringLiteral("setpriv"),
-        testsupport::AsNobody() + QStringList{testsupport::ProgramForNobody(self),
-                                              QStringLiteral("--gtest_filter=DownloadChild.*"),
-                                              QStringLiteral("--gtest_also_run_disabled_tests")});
-    qunsetenv("ZENDREL_TEST_URL");
-    qunsetenv("ZENDREL_TEST_TARGET");
+        testsupport::AsNobody() +
+            QStringList{child, served->http->Url(QStringLiteral("/download/Small.exe")),
+                        folder.File(QStringLiteral("target"))});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains(
         "download-result " + QByteArray::number(static_cast<int>(DownloadResult::kFailed)) + "\n"))

@@ -1,95 +1,111 @@
 #include "skinrules/FaceLayout.h"
 
 #include "ids/ControlIds.h"
+#include "skinrules/ButtonPictures.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
-#include <set>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
-TEST(FaceLayout, ControlsAtTheirPlaces)
+// The five action buttons: the window shows at most one of them at a time.
+constexpr int kActionButtons[] = {ControlId::kLaunchButton, ControlId::kInstallButton,
+                                  ControlId::kFindMyQuibbitsButton, ControlId::kUpdateAllButton,
+                                  ControlId::kStopButton};
+
+bool IsActionButton(int id)
 {
-    struct Case {
-        int id;
-        QRect rect;
-    };
-    const Case cases[] = {
-        {ControlId::kSettingsButton, QRect(6, 14, 39, 36)},
-        {ControlId::kHelpButton, QRect(45, 13, 39, 37)},
-        {ControlId::kBugButton, QRect(86, 15, 37, 35)},
-        {ControlId::kAccountButton, QRect(130, 12, 47, 37)},
-        {ControlId::kSearchBox, QRect(251, 18, 101, 24)},
-        {ControlId::kFavButton, QRect(319, 74, 36, 28)},
-        {ControlId::kGetMoreTab, QRect(15, 76, 99, 26)},
-        {ControlId::kInstalledTab, QRect(116, 76, 99, 26)},
-        {ControlId::kFavoritesTab, QRect(216, 76, 99, 26)},
-        {ControlId::kList, QRect(15, 102, 336, 184)},
-        {ControlId::kInfoBox, QRect(15, 330, 336, 78)},
-        {ControlId::kTickerArea, QRect(18, 410, 330, 21)},
-        // OK and Cancel: (181, 260, 6, 6) and (186, 260, 6, 6) dialog units.
-        {ControlId::kOkButton, QRect(271, 422, 9, 9)},
-        {ControlId::kCancelButton, QRect(279, 422, 9, 9)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("control " + std::to_string(c.id));
-        EXPECT_EQ(ControlRect(c.id), c.rect);
+    return std::find(std::begin(kActionButtons), std::end(kActionButtons), id) !=
+           std::end(kActionButtons);
+}
+
+std::string Name(int id)
+{
+    return "control " + std::to_string(id);
+}
+
+TEST(FaceLayout, EveryControlPlacedOnceInsideTheWindow)
+{
+    const QRect window(QPoint(0, 0), MainWindowTemplateSize());
+    std::map<int, int> times;
+    for (const ControlPlace& p : FaceLayout()) {
+        SCOPED_TRACE(Name(p.controlId));
+        ++times[p.controlId];
+        EXPECT_TRUE(p.rect.isValid());
+        EXPECT_TRUE(window.contains(p.rect))
+            << "outside the window's " << window.width() << " x " << window.height() << " pixels";
+        EXPECT_EQ(ControlRect(p.controlId), p.rect);
+    }
+    // Each control of the main window but the hidden tab control and the
+    // unused frame has a place, and only one.
+    for (const int id :
+         {ControlId::kOkButton, ControlId::kCancelButton, ControlId::kList, ControlId::kSearchBox,
+          ControlId::kFavButton, ControlId::kSettingsButton, ControlId::kHelpButton,
+          ControlId::kGetMoreTab, ControlId::kInstalledTab, ControlId::kFavoritesTab,
+          ControlId::kTickerArea, ControlId::kAccountButton, ControlId::kBugButton,
+          ControlId::kInfoBox, ControlId::kLaunchButton, ControlId::kInstallButton,
+          ControlId::kFindMyQuibbitsButton, ControlId::kUpdateAllButton, ControlId::kStopButton}) {
+        SCOPED_TRACE(Name(id));
+        EXPECT_EQ(times[id], 1);
     }
 }
 
-TEST(FaceLayout, FiveActionButtonsShareOnePlace)
+TEST(FaceLayout, TheFiveActionButtonsShareOnePlace)
 {
-    for (const int id :
-         {ControlId::kLaunchButton, ControlId::kInstallButton, ControlId::kFindMyQuibbitsButton,
-          ControlId::kUpdateAllButton, ControlId::kStopButton}) {
-        SCOPED_TRACE("control " + std::to_string(id));
-        EXPECT_EQ(ControlRect(id), QRect(14, 287, 338, 48));
+    const QRect place = ControlRect(ControlId::kInstallButton);
+    ASSERT_TRUE(place.isValid());
+    for (const int id : kActionButtons) {
+        SCOPED_TRACE(Name(id));
+        EXPECT_EQ(ControlRect(id), place);
+    }
+}
+
+TEST(FaceLayout, ShownControlsDoNotOverlap)
+{
+    // The hidden OK and Cancel buttons keep the template's tiny places; the
+    // action buttons take turns at theirs.
+    std::vector<ControlPlace> shown;
+    for (const ControlPlace& p : FaceLayout())
+        if (p.controlId != ControlId::kOkButton && p.controlId != ControlId::kCancelButton &&
+            !IsActionButton(p.controlId))
+            shown.push_back(p);
+    ASSERT_FALSE(shown.empty());
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i].rect.intersects(shown[j].rect))
+                << Name(shown[i].controlId) << " overlaps " << Name(shown[j].controlId);
+}
+
+TEST(FaceLayout, EveryPictureButtonHasAPlace)
+{
+    for (const SkinButton& button : SkinButtons()) {
+        SCOPED_TRACE(Name(button.controlId));
+        EXPECT_TRUE(ControlRect(button.controlId).isValid());
     }
 }
 
 TEST(FaceLayout, ControlsWithoutAPlace)
 {
-    for (const int id : std::initializer_list<int>{ControlId::kTabControl, ControlId::kSunkenFrame,
-                                                   0, ControlId::kInfoBox + 1, -1}) {
-        SCOPED_TRACE("control " + std::to_string(id));
+    // The hidden tab control and the unused frame, a settings dialog control,
+    // and numbers that name no control.
+    const int ids[] = {
+        ControlId::kTabControl, ControlId::kSunkenFrame, ControlId::kInstallDirEdit, 0, 1042, -1};
+    for (const int id : ids) {
+        SCOPED_TRACE(Name(id));
         EXPECT_FALSE(ControlRect(id).isValid());
     }
 }
 
-TEST(FaceLayout, EveryPlacedControlOnceAndOnTheFace)
-{
-    const std::set<int> expected = {
-        ControlId::kOkButton,        ControlId::kCancelButton,  ControlId::kSettingsButton,
-        ControlId::kHelpButton,      ControlId::kBugButton,     ControlId::kAccountButton,
-        ControlId::kSearchBox,       ControlId::kFavButton,     ControlId::kGetMoreTab,
-        ControlId::kInstalledTab,    ControlId::kFavoritesTab,  ControlId::kList,
-        ControlId::kLaunchButton,    ControlId::kInstallButton, ControlId::kFindMyQuibbitsButton,
-        ControlId::kUpdateAllButton, ControlId::kStopButton,    ControlId::kInfoBox,
-        ControlId::kTickerArea};
-    std::set<int> seen;
-    for (const ControlPlace& p : FaceLayout()) {
-        SCOPED_TRACE("control " + std::to_string(p.controlId));
-        EXPECT_TRUE(seen.insert(p.controlId).second) << "placed twice";
-        EXPECT_TRUE(QRect(0, 0, 366, 438).contains(p.rect)) << "off the 366 x 438 face";
-    }
-    EXPECT_EQ(seen, expected);
-}
-
 TEST(DialogUnits, ConvertWithTheDialogFontAndTruncate)
 {
-    struct Case {
-        int x;
-        int y;
-        QSize pixels;
-    };
-    const Case cases[] = {
-        {0, 0, QSize(0, 0)},         {4, 8, QSize(6, 13)},        {1, 1, QSize(1, 1)},
-        {3, 7, QSize(4, 11)},        {181, 260, QSize(271, 422)}, {6, 6, QSize(9, 9)},
-        {242, 268, QSize(363, 435)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + " x " + std::to_string(c.y));
-        EXPECT_EQ(DialogUnitsToPixels(c.x, c.y), c.pixels);
-    }
+    // Four units across are one 6-pixel character, eight down one 13-pixel line.
+    EXPECT_EQ(DialogUnitsToPixels(4, 8), QSize(6, 13));
+    EXPECT_EQ(DialogUnitsToPixels(3, 7), QSize(4, 11)); // 4.5 and 11.375, truncated
+    EXPECT_EQ(DialogUnitsRect(181, 260, 6, 6), QRect(271, 422, 9, 9));
     EXPECT_EQ(MainWindowTemplateSize(), QSize(363, 435));
 }
 

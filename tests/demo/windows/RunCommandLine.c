@@ -3,8 +3,8 @@
  * own start a test cannot choose how an argument is quoted; this way it can
  * hand an installer "/DIR=" with the quotes around the value only. */
 #define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 #include <stdio.h>
+#include <windows.h>
 
 int wmain(void)
 {

@@ -23,8 +23,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     const wchar_t* title = argv && argc > 1 ? argv[1] : L"";
-    HWND window = CreateWindowW(L"TitledWindow", title, WS_OVERLAPPEDWINDOW, 20, 20, 320,
-                                200, NULL, NULL, instance, NULL);
+    HWND window = CreateWindowW(L"TitledWindow", title, WS_OVERLAPPEDWINDOW, 20, 20, 320, 200, NULL,
+                                NULL, instance, NULL);
     ShowWindow(window, show);
     MSG message;
     while (GetMessageW(&message, NULL, 0, 0) > 0) {

@@ -9,9 +9,9 @@
 #ifndef _UNICODE
 #define _UNICODE
 #endif
-#include <windows.h>
 #include <stdlib.h>
 #include <string.h>
+#include <windows.h>
 
 #define MAGIC "ZQBTTL01"
 #define MAGIC_SIZE 8
@@ -176,10 +176,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     windowClass.lpszClassName = L"ZendrelQuibbit";
     if (RegisterClassW(&windowClass) == 0)
         return 1;
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, g_title,
-                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, 460, 200, NULL, NULL, instance,
-                                  NULL);
+    HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, g_title,
+                        WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 460, 200, NULL, NULL, instance, NULL);
     if (window == NULL)
         return 1;
     ShowWindow(window, show);
