@@ -6,11 +6,11 @@
 #include "ids/ControlIds.h"
 #include "ids/TimerIds.h"
 #include "operations/InstallThread.h"
-#include "operations/Workers.h"
 #include "platform/Paths.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServerAddresses.h"
 #include "platform/Tick.h"
+#include "platform/Workers.h"
 
 #include <QUrl>
 
@@ -151,7 +151,7 @@ bool InstallRun::StartWorker(const CatalogueEntry& entry, const QString& folder)
     job.installerSha256 = entry.installerSha256;
     operations::InstallServices services;
     services.start = installerStarter_;
-    return operations::StartWorker([this, job, channel = channel_, services] {
+    return platform::StartWorker([this, job, channel = channel_, services] {
         WindowInstallPort port(*this, face_, channel);
         operations::InstallThread(job, port, services);
     });

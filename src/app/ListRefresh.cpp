@@ -6,10 +6,10 @@
 #include "catalogue/FileNames.h"
 #include "catalogue/ListFile.h"
 #include "ids/TimerIds.h"
-#include "operations/Workers.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServerAddresses.h"
 #include "platform/Tick.h"
+#include "platform/Workers.h"
 #include "refresh/InstalledScan.h"
 
 ListRefresh::ListRefresh(MainFace& face, platform::TimerTable& timers, QuibbitLists& lists,
@@ -42,7 +42,7 @@ void ListRefresh::Start()
     model_.Fill({});
     // The worker reaches the window only through channel, which wait for
     // this handler to return: the flags below are set before any of them.
-    const bool started = operations::StartWorker([this, job = std::move(job), channel = channel_] {
+    const bool started = platform::StartWorker([this, job = std::move(job), channel = channel_] {
         auto progress = [this, channel](const QString& text) {
             channel->Run([&] { face_.SetInfoText(text); });
         };

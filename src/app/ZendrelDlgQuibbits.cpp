@@ -6,8 +6,8 @@
 #include "operations/InstallTexts.h"
 #include "operations/InstallThread.h"
 #include "operations/QuibbitWindowTables.h"
-#include "operations/Workers.h"
 #include "platform/Paths.h"
+#include "platform/Workers.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -91,8 +91,8 @@ void CZendrelDlg::StartFileWorker(const platform::StartRequest& request, const c
                                   const char16_t* prefix, std::function<void()> started)
 {
     const bool running =
-        operations::StartWorker([this, channel = channel_, starter = services_.quibbitStarter,
-                                 request, failedText, prefix, started] {
+        platform::StartWorker([this, channel = channel_, starter = services_.quibbitStarter,
+                               request, failedText, prefix, started] {
             const platform::StartResult result = starter(request);
             channel->Run([&] {
                 if (result.ok()) {
@@ -149,7 +149,7 @@ void CZendrelDlg::OnOpenLocation()
     }
     const QString folder = platform::FolderPart(entry.installedPath);
     const bool running =
-        operations::StartWorker([this, channel = channel_, opener = services_.opener, folder] {
+        platform::StartWorker([this, channel = channel_, opener = services_.opener, folder] {
             const int error = opener(folder);
             if (error == 0)
                 return;

@@ -1,9 +1,9 @@
 #include "app/CZendrelApp.h"
 #include "catalogue/FileNames.h"
 #include "commandline/CommandLine.h"
-#include "operations/Workers.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Workers.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -32,7 +32,7 @@ int main(int argc, char* argv[])
     platform::RemoveOwnTemporaryFiles();
     // Workers still running are not waited for; they must not outlive the
     // application object they report to.
-    if (operations::RunningWorkers() > 0) {
+    if (platform::RunningWorkers() > 0) {
         std::fflush(nullptr);
         _exit(0);
     }

@@ -4,7 +4,7 @@
 #include "bugreport/ReportText.h"
 #include "bugreport/ReportUpload.h"
 #include "bugreport/ui/CSendDlg.h"
-#include "operations/Workers.h"
+#include "platform/Workers.h"
 
 #include <QDateTime>
 #include <QLineEdit>
@@ -71,6 +71,6 @@ void CSendDlg::StartUpload()
     job.target.password = QString::fromLocal8Bit(args_.ftpPassword);
     job.window = this;
     job.channel = channel_;
-    if (!operations::StartWorker([job = std::move(job)] { SendReport(job); }))
+    if (!platform::StartWorker([job = std::move(job)] { SendReport(job); }))
         OnNotify(BR_FAILED, 0, QStringLiteral("Out of memory!"));
 }

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace operations {
+namespace platform {
 
 // Starts `work` on a thread of its own that nobody joins. The process keeps
 // count, so it can end without waiting for workers still running. False
@@ -12,4 +12,4 @@ bool StartWorker(std::function<void()> work);
 void SetWorkerStartFailureForTesting(bool fail);
 int RunningWorkers();
 
-} // namespace operations
+} // namespace platform

@@ -1,10 +1,10 @@
-#include "operations/Workers.h"
+#include "platform/Workers.h"
 
 #include <atomic>
 #include <system_error>
 #include <thread>
 
-namespace operations {
+namespace platform {
 
 namespace {
 std::atomic<int> runningWorkers{0};
@@ -38,4 +38,4 @@ int RunningWorkers()
     return runningWorkers.load();
 }
 
-} // namespace operations
+} // namespace platform
