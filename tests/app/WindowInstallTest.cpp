@@ -4,7 +4,7 @@
 #include "Periods.h"
 #include "catalogue/FileCrc32.h"
 #include "catalogue/ListFile.h"
-#include "operations/Workers.h"
+#include "platform/Workers.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,7 +354,7 @@ TEST_F(InstallTest, OperationsSayWhenNoWorkerCanBeStarted)
     CZendrelDlg& window = OpenRefreshed();
     const CatalogueEntry bingo = DemoEntry(QStringLiteral("Bingo"));
     ASSERT_TRUE(SelectRow(bingo.gameName));
-    operations::SetWorkerStartFailureForTesting(true);
+    platform::SetWorkerStartFailureForTesting(true);
     Click(ControlId::kInstallButton);
     EXPECT_EQ(InfoText(), QStringLiteral("Failed to create install thread"));
     EXPECT_EQ(Caption(ControlId::kInstallButton), QStringLiteral("Install"));
@@ -367,7 +367,7 @@ TEST_F(InstallTest, OperationsSayWhenNoWorkerCanBeStarted)
     ASSERT_TRUE(SelectRow(sudoku.gameName));
     window.OnCommand(CommandId::kOpenLocationCommand);
     EXPECT_EQ(InfoText(), QStringLiteral("Failed to create launch thread"));
-    operations::SetWorkerStartFailureForTesting(false);
+    platform::SetWorkerStartFailureForTesting(false);
     EXPECT_EQ(server.Hits(QStringLiteral("/download/") + bingo.setupName + QStringLiteral(".exe")),
               0);
 }

@@ -4,8 +4,8 @@
 #include "DemoServerWindowTest.h"
 #include "Periods.h"
 #include "catalogue/FileCrc32.h"
-#include "operations/Workers.h"
 #include "platform/Opener.h"
+#include "platform/Workers.h"
 
 #include <QAction>
 #include <QApplication>
@@ -319,10 +319,10 @@ TEST_F(QuibbitTest, UpdateAllEndsAtAStepThatCannotStartAndKeepsItsReason)
     CZendrelDlg& window = Window();
     Click(ControlId::kInstalledTab);
     ASSERT_TRUE(Shown(ControlId::kUpdateAllButton));
-    operations::SetWorkerStartFailureForTesting(true);
+    platform::SetWorkerStartFailureForTesting(true);
     Click(ControlId::kUpdateAllButton);
     const bool ended = WaitFor([&] { return !window.UpdateAllRunning(); }, 5000);
-    operations::SetWorkerStartFailureForTesting(false);
+    platform::SetWorkerStartFailureForTesting(false);
     ASSERT_TRUE(ended);
     EXPECT_EQ(InfoText(), QStringLiteral("Failed to create install thread"));
     EXPECT_FALSE(Shown(ControlId::kStopButton));

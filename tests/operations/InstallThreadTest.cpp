@@ -7,9 +7,9 @@
 #include "TestSupport.h"
 #include "ids/TimerIds.h"
 #include "operations/InstallTexts.h"
-#include "operations/Workers.h"
 #include "platform/ErrorCodes.h"
 #include "platform/StartErrors.h"
+#include "platform/Workers.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
