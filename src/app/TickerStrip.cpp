@@ -44,8 +44,27 @@ void TickerStrip::OnSecondTimer()
 void TickerStrip::OnScrollTimer()
 {
     // A text that fits stands still: painting it again changes nothing.
-    if (!StandsStill())
-        update();
+    if (StandsStill())
+        return;
+    // Unseen (the window hidden in the tray or minimised), nothing paints,
+    // yet the text moves on, so it comes back where it would be.
+    if (!isVisible() || window()->isMinimized()) {
+        run_->NextFrame(MeasuredFit());
+        return;
+    }
+    update();
+}
+
+qsizetype TickerStrip::MeasuredFit()
+{
+    const QString& current = run_->Current();
+    if (measuredWidth_ != width() || measured_.constData() != current.constData() ||
+        measured_.size() != current.size()) {
+        measured_ = current;
+        measuredWidth_ = width();
+        fit_ = FitCount(current, width(), false);
+    }
+    return fit_;
 }
 
 bool TickerStrip::StandsStill() const
@@ -70,14 +89,7 @@ qsizetype TickerStrip::FitCount(QStringView text, int width, bool partial) const
 
 void TickerStrip::paintEvent(QPaintEvent*)
 {
-    const QString& current = run_->Current();
-    if (measuredWidth_ != width() || measured_.constData() != current.constData() ||
-        measured_.size() != current.size()) {
-        measured_ = current;
-        measuredWidth_ = width();
-        fit_ = FitCount(current, width(), false);
-    }
-    const QString frame = run_->NextFrame(fit_);
+    const QString frame = run_->NextFrame(MeasuredFit());
     shown_ = frame.left(FitCount(frame, width(), true));
     QPainter painter(this);
     painter.fillRect(rect(), back_);

@@ -32,6 +32,9 @@ private:
     // The last paint showed the whole current text in the strip as it is:
     // the next frame would be the same.
     bool StandsStill() const;
+    // How many leading characters of the current text fit, measured once
+    // per change of the text or the strip's width.
+    qsizetype MeasuredFit();
 
     std::unique_ptr<ticker::TickerRun> run_;
     QColor text_;

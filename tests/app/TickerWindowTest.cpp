@@ -169,6 +169,34 @@ TEST_F(TickerWindowTest, ScrollStepsRepaintOnlyATextThatMoves)
     EXPECT_EQ(PaintsOfScrollSteps(*moving.Strip(), 3), 3);
 }
 
+// Hidden in the tray, the strip paints nothing but keeps its pace: shown
+// again, it goes on where it would have been.
+TEST_F(TickerWindowTest, AHiddenWindowsStripPaintsNothingYetMovesOn)
+{
+    NewsTicker& ticker = MakeTicker();
+    QByteArray text;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        text += QByteArray(8, c);
+    ticker.ShowStrip({Item(text, 1)});
+    TickerStrip* strip = ticker.Strip();
+    ASSERT_NE(strip, nullptr);
+    Paint(*strip);
+    const qsizetype before = strip->Run().Offset();
+    host_->hide();
+    PaintCounter counter;
+    strip->installEventFilter(&counter);
+    for (int step = 0; step < 5; ++step) {
+        strip->OnScrollTimer();
+        QCoreApplication::processEvents();
+    }
+    strip->removeEventFilter(&counter);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(strip->Run().Offset(), before + 5);
+    host_->show();
+    Paint(*strip);
+    EXPECT_EQ(strip->Shown().left(10), QString::fromLatin1(text.mid(before + 5, 10)));
+}
+
 TEST_F(TickerWindowTest, NothingDueAtTheStartShowsNothingAndGoesAtTheFirstTick)
 {
     NewsTicker& ticker = MakeTicker();
