@@ -287,11 +287,16 @@ bool CZendrelDlg::OnInitDialog()
     SetTopmost(true);
     if (!ProcessSettings().Get().alwaysOnTop)
         timers_->Set(TimerId::kTopmostOffTimer, kTopmostAtStartMs);
-    PlayStartSound();
     tray_.SetUp(appIcon_);
-    StartSelfUpdate();
-    StartTicker();
     listRefresh_.Start();
+    // What the first screen does not need (the sound module, the update
+    // check, the news download) starts once the window is on the screen;
+    // CTRL counts as held at start when it is held now.
+    AfterFirstPaint(this, [this, ctrlHeldAtStart = CtrlHeld()] {
+        PlayStartSound();
+        StartSelfUpdate();
+        StartTicker(ctrlHeldAtStart);
+    });
     RemoveStaleSetup();
     return true;
 }

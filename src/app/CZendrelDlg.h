@@ -130,7 +130,8 @@ private:
     void SetTopmost(bool on);
     void OnTopmostOffTimer();
     void PlayStartSound();
-    void StartTicker();
+    static bool CtrlHeld();
+    void StartTicker(bool ctrlHeldAtStart);
     void StartSelfUpdate();
     void RemoveStaleSetup();
     void ShowAboutBox();

@@ -164,15 +164,18 @@ QUrl CZendrelDlg::StartSound() const
     return sound_ ? sound_->property("source").toUrl() : QUrl();
 }
 
-void CZendrelDlg::StartTicker()
+bool CZendrelDlg::CtrlHeld()
+{
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+void CZendrelDlg::StartTicker(bool ctrlHeldAtStart)
 {
     // Once per process, however many main windows start.
     if (!TickerKeys().contains(QByteArrayLiteral("ZENDRELMAIN")))
         TickerKeys().append(QByteArrayLiteral("ZENDRELMAIN"));
     // CTRL held while the program starts switches the news off for this run.
-    const auto ctrlHeld = [] {
-        return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
-    };
+    const auto ctrlHeld = [ctrlHeldAtStart] { return ctrlHeldAtStart || CtrlHeld(); };
     if (ctrlHeld())
         return;
     newsTicker_ = new NewsTicker(this, [this] { return destroyed_; });
