@@ -2,6 +2,7 @@
 // the box's change, the filter, the refill of the model, the status sort and
 // the repaint of the list.
 #include "app/CZendrelDlg.h"
+#include "ids/ControlIds.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,7 +51,7 @@ struct Window {
         waited.start();
         while (dialog->ListLoading() && waited.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
-        search = dialog->findChild<QLineEdit*>(QStringLiteral("1015"));
+        search = dialog->findChild<QLineEdit*>(QString::number(ControlId::kSearchBox));
         search->setFocus();
         QApplication::processEvents();
     }

@@ -296,6 +296,7 @@ bool CZendrelDlg::OnInitDialog()
         PlayStartSound();
         StartSelfUpdate();
         StartTicker(ctrlHeldAtStart);
+        fullyStarted_ = true;
     });
     RemoveStaleSetup();
     return true;

@@ -88,6 +88,8 @@ public:
 
     // What tests and the parts read.
     bool ListLoading() const { return listRefresh_.Loading(); }
+    // What waits for the first paint (sound, update check, news) has started.
+    bool FullyStarted() const { return fullyStarted_; }
     bool TrayIconShown() const { return tray_.Shown(); }
     bool UpdateAllRunning() const { return updateAll_.Running(); }
     const operations::RunWatchList& RunWatches() const { return watches_.RunWatches(); }
@@ -166,6 +168,7 @@ private:
     int currentTab_ = -1;
     std::uint32_t lastCrc_ = 0; // the selection check's cache of the last executable read
     bool destroyed_ = false;
+    bool fullyStarted_ = false;
 
     InstallRun install_;
     UpdateAll updateAll_;

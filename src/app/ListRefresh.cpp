@@ -43,8 +43,10 @@ void ListRefresh::Start()
     // The worker reaches the window only through channel, which wait for
     // this handler to return: the flags below are set before any of them.
     const bool started = platform::StartWorker([this, job = std::move(job), channel = channel_] {
+        // Progress is posted: the download never waits for the window,
+        // which may still be busy with its first paint.
         auto progress = [this, channel](const QString& text) {
-            channel->Run([&] { face_.SetInfoText(text); });
+            channel->Post([this, text] { face_.SetInfoText(text); });
         };
         refresh::ListResult result = refresh::ListDownloadThread(job, progress);
         channel->Run([&] { OnDone(std::move(result)); });

@@ -152,8 +152,10 @@ CZendrelDlg& WindowTest::Open(const QByteArray& list)
     window_->OnInitDialog();
     window_->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
-    // The list comes from the refresh at start; wait until it has run.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window_->ListLoading(); }, 20000));
+    // The list comes from the refresh at start, and the sound, the update
+    // check and the news once the window has painted: wait for both.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !window_->ListLoading() && window_->FullyStarted(); }, 20000));
     return *window_;
 }
 
