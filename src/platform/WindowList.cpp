@@ -8,6 +8,8 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 #include <xcb/xcb.h>
 
 // Xlib only converts WM_NAME texts in legacy encodings; the scan itself
@@ -113,11 +115,27 @@ std::vector<xcb_window_t> RootChildren(xcb_connection_t* c, xcb_window_t root)
     return windows;
 }
 
+// Where the window list came from: the window manager's client list, or
+// the root window's children when no manager runs.
+struct Order {
+    std::vector<xcb_window_t> windows;
+    bool fromClientList = false;
+    xcb_window_t check = XCB_NONE;
+};
+
+// Asks the server for events about a window (mask 0: no longer).
+void Select(xcb_connection_t* c, xcb_window_t window, uint32_t eventMask)
+{
+    xcb_change_window_attributes(c, window, XCB_CW_EVENT_MASK, &eventMask);
+}
+
 // A running window manager names a check window that names itself; a
 // manager that has gone leaves its properties on the root behind. Its
-// stacking list is bottom to top; the plain list is in mapping order.
-std::vector<xcb_window_t> WindowsTopFirst(xcb_connection_t* c, xcb_window_t root,
-                                          const Atoms& atoms)
+// stacking list is bottom to top; the plain list is in mapping order. A
+// non-zero `checkMask` is selected on the check window before it is read,
+// so that a change after the read is reported.
+Order WindowsTopFirst(xcb_connection_t* c, xcb_window_t root, const Atoms& atoms,
+                      uint32_t checkMask)
 {
     const xcb_get_property_cookie_t checkRead = SendRead(c, root, atoms.supportingWmCheck, 1);
     const xcb_get_property_cookie_t listReads[] = {
@@ -127,24 +145,28 @@ std::vector<xcb_window_t> WindowsTopFirst(xcb_connection_t* c, xcb_window_t root
     std::vector<Property> lists;
     for (const xcb_get_property_cookie_t cookie : listReads)
         lists.push_back(TakeRead(c, cookie));
+    Order order;
     bool managerRuns = false;
     if (check.size() == 1) {
+        order.check = check[0];
+        if (checkMask != 0)
+            Select(c, check[0], checkMask);
         const std::vector<uint32_t> self =
             TakeRead(c, SendRead(c, check[0], atoms.supportingWmCheck, 1)).Items32();
         managerRuns = self.size() == 1 && self[0] == check[0];
     }
-    std::vector<xcb_window_t> windows;
     const auto listed = std::find_if(lists.begin(), lists.end(), [](const Property& list) {
         return list.type == XCB_ATOM_WINDOW && list.format == 32;
     });
     if (managerRuns && listed != lists.end()) {
         const std::vector<uint32_t> ids = listed->Items32();
-        windows.assign(ids.begin(), ids.end());
+        order.windows.assign(ids.begin(), ids.end());
+        order.fromClientList = true;
     } else {
-        windows = RootChildren(c, root);
+        order.windows = RootChildren(c, root);
     }
-    std::reverse(windows.begin(), windows.end());
-    return windows;
+    std::reverse(order.windows.begin(), order.windows.end());
+    return order;
 }
 
 // Titles are C strings to the program: they end at the first NUL.
@@ -198,6 +220,26 @@ struct LegacyName {
     Property name;
 };
 
+// One window as read, and what its visibility rests on.
+struct WindowRead {
+    TopWindow window;
+    // WM_STATE said Normal or Iconic; otherwise the map state decided.
+    bool byWmState = false;
+};
+
+// What the lister follows: on the root, its children coming, going,
+// restacked, mapped and unmapped, and the window manager's lists; on each
+// listed window (and the manager's check window), its properties, its map
+// state and its end.
+constexpr uint32_t kRootEvents =
+    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+
+// More events waiting than this mean the lister was not asked for a long
+// while or the desktop is in upheaval: one full read then costs less than
+// following them one by one, and bounds the work of a call.
+constexpr int kMaxFollowedEvents = 4096;
+
 } // namespace
 
 struct WindowLister::Connection {
@@ -209,16 +251,36 @@ struct WindowLister::Connection {
     // come back every half second.
     QHash<QByteArray, QByteArray> converted;
 
+    // A following connection keeps the list as last read, each listed
+    // window as last read, and what the events since say has changed.
+    bool filled = false;
+    Order order;
+    std::unordered_map<xcb_window_t, WindowRead> cache;
+    std::unordered_set<xcb_window_t> changed;
+    bool orderChanged = false;
+
     ~Connection() { xcb_disconnect(xcb); }
 
-    static std::unique_ptr<Connection> Open(const QByteArray& displayName);
+    // `follow`: the root's events are selected before anything is read.
+    static std::unique_ptr<Connection> Open(const QByteArray& displayName, bool follow);
     bool Broken() const { return xcb_connection_has_error(xcb) != 0; }
     std::vector<TopWindow> Scan();
+    std::vector<WindowRead> ReadWindows(const std::vector<xcb_window_t>& ids, uint32_t eventMask);
     void ConvertNames(std::vector<LegacyName>& names, std::vector<TopWindow>& windows);
+
+    std::vector<TopWindow> FullRead(Reads& reads);
+    std::vector<TopWindow> Follow(Reads& reads);
+    // False when more events waited than are worth following.
+    bool TakeEvents();
+    void Note(const xcb_generic_event_t& event);
+    void Changed(xcb_window_t window);
+    // Keeps the entries of the windows `fresh` lists; stops following the others.
+    void Retain(const Order& fresh);
+    std::vector<TopWindow> Listed() const;
 };
 
 std::unique_ptr<WindowLister::Connection>
-WindowLister::Connection::Open(const QByteArray& displayName)
+WindowLister::Connection::Open(const QByteArray& displayName, bool follow)
 {
     if (displayName.isEmpty())
         return nullptr;
@@ -234,13 +296,29 @@ WindowLister::Connection::Open(const QByteArray& displayName)
     if (roots.rem <= 0)
         return nullptr;
     connection->root = roots.data->root;
+    if (follow)
+        Select(connection->xcb, connection->root, kRootEvents);
     connection->atoms = InternAtoms(connection->xcb);
     return connection;
 }
 
 std::vector<TopWindow> WindowLister::Connection::Scan()
 {
-    const std::vector<xcb_window_t> ids = WindowsTopFirst(xcb, root, atoms);
+    const Order top = WindowsTopFirst(xcb, root, atoms, 0);
+    std::vector<WindowRead> reads = ReadWindows(top.windows, 0);
+    std::vector<TopWindow> windows;
+    windows.reserve(reads.size());
+    for (WindowRead& read : reads)
+        windows.push_back(std::move(read.window));
+    return windows;
+}
+
+// Each window's title, class and visibility. A non-zero `eventMask` is
+// selected on each window before it is read, so that a change after the
+// read is reported.
+std::vector<WindowRead> WindowLister::Connection::ReadWindows(const std::vector<xcb_window_t>& ids,
+                                                              uint32_t eventMask)
+{
     struct FirstReads {
         xcb_get_property_cookie_t state, netName, wmClass;
     };
@@ -248,14 +326,18 @@ std::vector<TopWindow> WindowLister::Connection::Scan()
     first.reserve(ids.size());
     constexpr uint32_t kTitleLongs = LongsFor(kMaxTitleBytes + 1);
     for (const xcb_window_t id : ids) {
+        if (eventMask != 0)
+            Select(xcb, id, eventMask);
         first.push_back({SendRead(xcb, id, atoms.wmState, 2),
                          SendRead(xcb, id, atoms.netWmName, kTitleLongs),
                          SendRead(xcb, id, XCB_ATOM_WM_CLASS, LongsFor(2 * (kMaxClassBytes + 1)))});
     }
+    std::vector<WindowRead> reads(ids.size());
     std::vector<TopWindow> windows(ids.size());
     std::vector<Property> netNames(ids.size());
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        windows[i].visible = NormalOrIconic(TakeRead(xcb, first[i].state), atoms);
+        reads[i].byWmState = NormalOrIconic(TakeRead(xcb, first[i].state), atoms);
+        windows[i].visible = reads[i].byWmState;
         netNames[i] = TakeRead(xcb, first[i].netName);
         windows[i].className = ClassName(TakeRead(xcb, first[i].wmClass));
     }
@@ -289,7 +371,9 @@ std::vector<TopWindow> WindowLister::Connection::Scan()
             legacy.push_back({i, std::move(name)});
     }
     ConvertNames(legacy, windows);
-    return windows;
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        reads[i].window = std::move(windows[i]);
+    return reads;
 }
 
 // WM_NAME as UTF-8: Latin-1 and compound text are converted through Xlib
@@ -327,6 +411,170 @@ void WindowLister::Connection::ConvertNames(std::vector<LegacyName>& names,
         XCloseDisplay(display);
 }
 
+std::vector<TopWindow> WindowLister::Connection::FullRead(Reads& reads)
+{
+    Order fresh = WindowsTopFirst(xcb, root, atoms, kWindowEvents);
+    std::vector<WindowRead> windows = ReadWindows(fresh.windows, kWindowEvents);
+    Retain(fresh);
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        cache[fresh.windows[i]] = std::move(windows[i]);
+    order = std::move(fresh);
+    changed.clear();
+    orderChanged = false;
+    filled = true;
+    ++reads.full;
+    return Listed();
+}
+
+std::vector<TopWindow> WindowLister::Connection::Follow(Reads& reads)
+{
+    if (!TakeEvents())
+        return FullRead(reads);
+    if (orderChanged) {
+        Order fresh = WindowsTopFirst(xcb, root, atoms, kWindowEvents);
+        Retain(fresh);
+        order = std::move(fresh);
+        orderChanged = false;
+    }
+    // New windows are read; so, every time, are managed windows whose
+    // visibility rests on their map state: a manager's frame may hide them
+    // without any event reaching us.
+    for (const xcb_window_t id : order.windows) {
+        const auto known = cache.find(id);
+        if (known == cache.end() || (order.fromClientList && !known->second.byWmState))
+            changed.insert(id);
+    }
+    std::vector<xcb_window_t> ids;
+    for (const xcb_window_t id : changed) {
+        if (cache.count(id) != 0 ||
+            std::find(order.windows.begin(), order.windows.end(), id) != order.windows.end())
+            ids.push_back(id);
+    }
+    changed.clear();
+    std::vector<WindowRead> windows = ReadWindows(ids, kWindowEvents);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        cache[ids[i]] = std::move(windows[i]);
+    reads.windows += static_cast<int>(ids.size());
+    return Listed();
+}
+
+bool WindowLister::Connection::TakeEvents()
+{
+    // A round trip first: once the server has answered, every event it
+    // sent before, for whatever happened before this call, is queued here.
+    std::free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
+    // Whatever arrives while this runs is left for the next call.
+    constexpr int kMaxTaken = 16 * kMaxFollowedEvents;
+    int count = 0;
+    while (count < kMaxTaken) {
+        xcb_generic_event_t* event = xcb_poll_for_event(xcb);
+        if (event == nullptr)
+            break;
+        if (++count <= kMaxFollowedEvents)
+            Note(*event);
+        std::free(event);
+    }
+    return count <= kMaxFollowedEvents;
+}
+
+// Events only say what to read again; what is listed always comes from a
+// read, so an event that arrives late or twice costs a read, never a wrong
+// answer.
+void WindowLister::Connection::Note(const xcb_generic_event_t& event)
+{
+    // Without a manager the list is the root's children in stacking order.
+    const bool rootChildren = !order.fromClientList;
+    switch (event.response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (e.window == root) {
+            if (e.atom == atoms.clientListStacking || e.atom == atoms.clientList ||
+                e.atom == atoms.supportingWmCheck)
+                orderChanged = true;
+            break;
+        }
+        if (e.window == order.check && e.atom == atoms.supportingWmCheck)
+            orderChanged = true;
+        if (e.atom == atoms.netWmName || e.atom == XCB_ATOM_WM_NAME ||
+            e.atom == XCB_ATOM_WM_CLASS || e.atom == atoms.wmState)
+            Changed(e.window);
+        break;
+    }
+    case XCB_CREATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_create_notify_event_t&>(event);
+        if (e.parent == root && rootChildren)
+            orderChanged = true;
+        break;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_destroy_notify_event_t&>(event);
+        if (e.window == order.check || (e.event == root && rootChildren))
+            orderChanged = true;
+        Changed(e.window);
+        break;
+    }
+    case XCB_REPARENT_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_reparent_notify_event_t&>(event);
+        if (e.event == root && rootChildren)
+            orderChanged = true;
+        Changed(e.window);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        // Restacked, perhaps.
+        const auto& e = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+        if (e.event == root && rootChildren)
+            orderChanged = true;
+        break;
+    }
+    case XCB_CIRCULATE_NOTIFY: {
+        const auto& e = reinterpret_cast<const xcb_circulate_notify_event_t&>(event);
+        if (e.event == root && rootChildren)
+            orderChanged = true;
+        break;
+    }
+    case XCB_MAP_NOTIFY:
+        Changed(reinterpret_cast<const xcb_map_notify_event_t&>(event).window);
+        break;
+    case XCB_UNMAP_NOTIFY:
+        Changed(reinterpret_cast<const xcb_unmap_notify_event_t&>(event).window);
+        break;
+    default:
+        // Errors of selections on windows that had gone, and events that
+        // change nothing listed.
+        break;
+    }
+}
+
+void WindowLister::Connection::Changed(xcb_window_t window)
+{
+    if (cache.count(window) != 0)
+        changed.insert(window);
+}
+
+void WindowLister::Connection::Retain(const Order& fresh)
+{
+    const std::unordered_set<xcb_window_t> listed(fresh.windows.begin(), fresh.windows.end());
+    for (auto entry = cache.begin(); entry != cache.end();) {
+        if (listed.count(entry->first) != 0) {
+            ++entry;
+            continue;
+        }
+        if (entry->first != fresh.check)
+            Select(xcb, entry->first, 0);
+        entry = cache.erase(entry);
+    }
+}
+
+std::vector<TopWindow> WindowLister::Connection::Listed() const
+{
+    std::vector<TopWindow> windows;
+    windows.reserve(order.windows.size());
+    for (const xcb_window_t id : order.windows)
+        windows.push_back(cache.at(id).window);
+    return windows;
+}
+
 WindowLister::WindowLister() = default;
 WindowLister::~WindowLister() = default;
 
@@ -335,16 +583,18 @@ std::vector<TopWindow> WindowLister::List()
     const std::lock_guard<std::mutex> lock(mutex_);
     const QByteArray displayName = qgetenv("DISPLAY");
     // A server that went away since the last call is only noticed in use:
-    // then the look is taken once more on a fresh connection.
+    // then the look is taken once more on a fresh connection, which starts
+    // with a full read.
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (connection_ != nullptr &&
             (connection_->displayName != displayName || connection_->Broken()))
             connection_.reset();
         if (connection_ == nullptr)
-            connection_ = Connection::Open(displayName);
+            connection_ = Connection::Open(displayName, true);
         if (connection_ == nullptr)
             return {};
-        std::vector<TopWindow> windows = connection_->Scan();
+        std::vector<TopWindow> windows =
+            connection_->filled ? connection_->Follow(reads_) : connection_->FullRead(reads_);
         if (!connection_->Broken())
             return windows;
     }
@@ -352,9 +602,26 @@ std::vector<TopWindow> WindowLister::List()
     return {};
 }
 
+WindowLister::Reads WindowLister::ReadsSoFar()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return reads_;
+}
+
+// A single look needs no events: it reads everything once.
 std::vector<TopWindow> ListTopWindows()
 {
-    return WindowLister().List();
+    const QByteArray displayName = qgetenv("DISPLAY");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::unique_ptr<WindowLister::Connection> connection =
+            WindowLister::Connection::Open(displayName, false);
+        if (connection == nullptr)
+            return {};
+        std::vector<TopWindow> windows = connection->Scan();
+        if (!connection->Broken())
+            return windows;
+    }
+    return {};
 }
 
 } // namespace platform
