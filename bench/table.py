@@ -20,10 +20,11 @@ RUNS = int(os.environ.get("ZENDREL_BENCH_RUNS", "5"))
 rows = []
 
 
-def row(measure, figure, unit, baseline=None, base_name="", ratio=None, target="", met=None):
-    fig = f"{figure:.2f} {unit}"
-    base = f"{baseline:.2f} {unit} ({base_name})" if baseline is not None else "—"
-    rat = f"{ratio:.2f}" if ratio is not None else "—"
+def row(measure, figure, unit, baseline=None, base_name="", ratio=None, target="", met=None,
+        digits=2):
+    fig = f"{figure:.{digits}f} {unit}"
+    base = f"{baseline:.{digits}f} {unit} ({base_name})" if baseline is not None else "—"
+    rat = f"{ratio:.{digits}f}" if ratio is not None else "—"
     verdict = "—" if met is None else ("yes" if met else "NO")
     rows.append((measure, fig, base, rat, target, verdict))
     print(f"   {measure}: {fig}", file=sys.stderr, flush=True)
@@ -184,6 +185,21 @@ def download(tmp, site, server):
     os.remove(path)
 
 
+def list_refresh(big):
+    """The second refresh of an unchanged list, which names the version the
+    first kept, against the first, which got the list whole: bytes the client
+    received (headers included) per byte of list."""
+    out = subprocess.run([os.path.join(BIN, "bench_list_refresh"),
+                          big.url + "/appdata/zendrel.gnames.txt"], check=True,
+                         capture_output=True, text=True)
+    result = json.loads(out.stdout)
+    size = result["list_bytes"]
+    ours, whole = result["conditional_bytes"] / size, result["unconditional_bytes"] / size
+    row("conditional list refresh, unchanged 100,000-entry list: bytes received / list size",
+        ours, "of list", whole, "unconditional download", ours / whole, "headers only (< 0.001)",
+        ours < 0.001, digits=6)
+
+
 def idle(big):
     others = subprocess.Popen([os.path.join(BIN, "bench_windows"), "200", "-1"],
                               stderr=subprocess.PIPE, text=True)
@@ -261,6 +277,7 @@ def main():
         keystroke()
         cold_start(tmp, server)
         download(tmp, big_site, big)
+        list_refresh(big)
         idle(big)
         resident(tmp, big)
         wine_install(tmp)

@@ -16,6 +16,7 @@ ZENDREL_FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 ZENDREL_TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils openbox trayer python3-pyftpdlib
   desktop-file-utils appstream groff-base file binutils clang-format python3
+  lighttpd
 )
 # Windows quibbits run through Wine (wine64 for 64-bit programs, wine32 for
 # 32-bit ones); the tests and the demo build Windows programs with mingw-w64

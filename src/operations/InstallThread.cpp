@@ -162,6 +162,8 @@ int InstallThread(const InstallJob& job, InstallPort& port, const InstallService
         port.SetInfoText(QString::fromUtf16(installtext::kNotSaved));
         port.Failed();
         return 1;
+    case platform::DownloadResult::kNotModified: // asked without a condition: never comes
+    case platform::DownloadResult::kNotAccepted: // nothing judges an installer's body
     default:
         port.Failed();
         return 1;

@@ -82,6 +82,29 @@ std::optional<ContentRange> ParseContentRange(const QByteArray& text)
     return range;
 }
 
+// A header value that can neither end its header early nor add another.
+bool SendableHeaderValue(const QByteArray& value)
+{
+    return !value.isEmpty() && std::none_of(value.begin(), value.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+}
+
+// Adds `line`; a list that cannot grow stays as it was rather than leak.
+curl_slist* AppendHeader(curl_slist* list, const QByteArray& line)
+{
+    curl_slist* grown = curl_slist_append(list, line.constData());
+    return grown ? grown : list;
+}
+
+long ResponseStatus(CURL* easy)
+{
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
 DownloadResult ResultOfCode(CURLcode code)
 {
     switch (code) {
@@ -164,12 +187,15 @@ public:
     const QByteArray& Validator() const { return validator_; }
     // The Content-Type of the response whose body was kept.
     const QByteArray& ContentType() const { return responseContentType_; }
+    // The validators of the last response.
+    ContentVersion Version() const { return {responseEtag_, responseLastModified_}; }
 
 private:
     static size_t OnBody(char* data, size_t size, size_t count, void* self);
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
     static int OnSocket(void* self, curl_socket_t, curlsocktype);
 
+    curl_slist* RequestHeaders(const DownloadOptions& options);
     DownloadResult Perform(CURL* easy);
     void NoteHeader(QByteArrayView line);
     bool AcceptResponse(long status, curl_off_t announced);
@@ -211,6 +237,7 @@ private:
     QByteArray responseLastModified_;
     QByteArray contentRange_;
     QByteArray responseContentType_;
+    bool conditional_ = false;
     bool refused_ = false;
     bool tooLarge_ = false;
     bool aborted_ = false;
@@ -227,12 +254,10 @@ DownloadResult Transfer::Run(const QString& url, const DownloadOptions& options)
     if (!easy)
         return DownloadResult::kOutOfMemory;
     easy_ = easy;
-    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    curl_slist* headers = RequestHeaders(options);
     const QByteArray range = QByteArray::number(static_cast<qulonglong>(held_)) + '-';
-    if (held_ > 0) {
-        headers = curl_slist_append(headers, ("If-Range: " + validator_).constData());
+    if (held_ > 0)
         curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
-    }
     const QByteArray urlBytes = url.toUtf8();
     const bool secure = url.startsWith(u"https:", Qt::CaseInsensitive);
     const QString caFile = options.caFile.isEmpty() ? ExtraCaFile() : options.caFile;
@@ -264,7 +289,29 @@ DownloadResult Transfer::Run(const QString& url, const DownloadOptions& options)
     curl_easy_cleanup(easy);
     curl_slist_free_all(headers);
     easy_ = nullptr;
+    if (options.version)
+        *options.version =
+            complete_ || result == DownloadResult::kNotModified ? Version() : ContentVersion{};
     return result;
+}
+
+// Every request asks past caches; one for the rest of a held part guards it
+// with its validator, and one for a whole body may name the version held.
+curl_slist* Transfer::RequestHeaders(const DownloadOptions& options)
+{
+    curl_slist* headers = AppendHeader(nullptr, "Cache-Control: no-cache");
+    conditional_ = false;
+    if (held_ > 0)
+        return AppendHeader(headers, "If-Range: " + validator_);
+    if (SendableHeaderValue(options.ifNoneMatch)) {
+        conditional_ = true;
+        return AppendHeader(headers, "If-None-Match: " + options.ifNoneMatch);
+    }
+    if (SendableHeaderValue(options.ifModifiedSince)) {
+        conditional_ = true;
+        return AppendHeader(headers, "If-Modified-Since: " + options.ifModifiedSince);
+    }
+    return headers;
 }
 
 DownloadResult Transfer::Perform(CURL* easy)
@@ -308,11 +355,8 @@ DownloadResult Transfer::Perform(CURL* easy)
     curl_multi_cleanup(multi);
     ReportUnreportedData();
 
-    if (code == CURLE_HTTP_RETURNED_ERROR && held_ > 0) {
-        long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        refused_ = refused_ || status == 416;
-    }
+    if (code == CURLE_HTTP_RETURNED_ERROR && held_ > 0)
+        refused_ = refused_ || ResponseStatus(easy) == 416;
     if (tooLarge_)
         return limitIsSpace_ ? DownloadResult::kDiskFull : DownloadResult::kBodyTooLarge;
     if (refused_)
@@ -325,6 +369,9 @@ DownloadResult Transfer::Perform(CURL* easy)
         return writeError_ == ENOMEM ? DownloadResult::kOutOfMemory : DownloadResult::kFailed;
     if (multiFailed || !finished)
         return DownloadResult::kFailed;
+    // A 304 carries no body: only a condition makes it an answer.
+    if (code == CURLE_OK && ResponseStatus(easy) == 304)
+        return conditional_ ? DownloadResult::kNotModified : DownloadResult::kConnectionFailed;
     if (code == CURLE_OK) {
         complete_ = true;
         return DownloadResult::kOk;
@@ -727,16 +774,25 @@ DownloadResult DownloadResumable(const QString& url, const QByteArray& target,
     return result;
 }
 
+// The version reaches the caller only with a body kept or confirmed.
+DownloadResult KeepVersionOf(DownloadResult result, const DownloadOptions& options)
+{
+    if (options.version && result != DownloadResult::kOk && result != DownloadResult::kNotModified)
+        *options.version = {};
+    return result;
+}
+
 } // namespace
 
 DownloadResult DownloadToFile(const QString& url, const QString& targetPath,
                               DownloadProgress* observer, const DownloadOptions& options)
 {
     const QByteArray target = QFile::encodeName(targetPath);
-    if (target.isEmpty())
-        return DownloadResult::kFailed;
-    return options.resumable ? DownloadResumable(url, target, observer, options)
-                             : DownloadWhole(url, target, observer, options);
+    const DownloadResult result = target.isEmpty() ? DownloadResult::kFailed
+                                  : options.resumable
+                                      ? DownloadResumable(url, target, observer, options)
+                                      : DownloadWhole(url, target, observer, options);
+    return KeepVersionOf(result, options);
 }
 
 DownloadResult DownloadToMemory(const QString& url, QByteArray* body, DownloadProgress* observer,
@@ -752,7 +808,7 @@ DownloadResult DownloadToMemory(const QString& url, QByteArray* body, DownloadPr
         return DownloadResult::kAborted;
     if (result == DownloadResult::kOk && body)
         *body = std::move(received);
-    return result;
+    return KeepVersionOf(result, options);
 }
 
 } // namespace platform

@@ -16,6 +16,7 @@ enum class DownloadResult {
     kBodyTooLarge,     // the body is longer than DownloadOptions::maxBytes allows
     kDiskFull,         // the body is longer than the free space of the target's folder
     kNotAccepted,      // DownloadOptions::accept refused the complete body
+    kNotModified,      // 304: the version named by a condition is current; nothing was written
     kFailed,           // anything else, for example a target that cannot be written
 };
 
@@ -48,6 +49,13 @@ public:
                                      int stage) = 0;
 };
 
+// How the server named the version of a body, as its headers gave it (empty
+// when absent): what a later conditional request sends back.
+struct ContentVersion {
+    QByteArray etag;
+    QByteArray lastModified;
+};
+
 struct DownloadOptions {
     // Milliseconds without new data after which the transfer is abandoned
     // (kAborted); negative: the "stall" period, 30 s unless overridden.
@@ -78,6 +86,18 @@ struct DownloadOptions {
     // DownloadToFile only: false hands the complete body to `accept` and then
     // removes it; the target only names the folder and the temporary file.
     bool replaceTarget = true;
+    // Asks only for a version other than the one held: If-None-Match with
+    // `ifNoneMatch` (an ETag), else If-Modified-Since with `ifModifiedSince`
+    // (an HTTP date), each sent as given; a value holding a control character
+    // is not sent. A 304 then gives kNotModified and leaves the target (or
+    // `body`) as it was; a 304 to a request without a condition is a failed
+    // connection. Not sent while a resumable download asks for the rest of
+    // a held part.
+    QByteArray ifNoneMatch;
+    QByteArray ifModifiedSince;
+    // When set: receives the version of the body kept (kOk with the whole
+    // body) or confirmed (kNotModified); emptied after any other end.
+    ContentVersion* version = nullptr;
 };
 
 // Downloads `url` into `targetPath`, blocking until the transfer ends. The

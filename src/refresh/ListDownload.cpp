@@ -3,6 +3,7 @@
 #include "catalogue/ListFile.h"
 #include "platform/Download.h"
 #include "refresh/InstalledScan.h"
+#include "refresh/ListValidator.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -61,6 +62,8 @@ QString MessageFor(platform::DownloadResult result, const operations::DownloadSt
         return QString::fromUtf16(listtext::kNotAList);
     case platform::DownloadResult::kOk:
         return status.IsComplete(result) ? QString() : QString::fromUtf16(listtext::kStopped);
+    case platform::DownloadResult::kNotModified:
+        return QString(); // the list on disk is the server's
     case platform::DownloadResult::kAborted:
         return QString::fromUtf16(listtext::kStopped);
     default:
@@ -68,20 +71,34 @@ QString MessageFor(platform::DownloadResult result, const operations::DownloadSt
     }
 }
 
+struct Downloaded {
+    QString message;
+    bool replaced = false; // a new list is on disk
+    platform::ContentVersion version;
+};
+
 // The download replaces the list only when it is one, so a server answering
 // with something else loses nothing. A list file the user made a link keeps
-// its link: the file it names is the one replaced.
-QString DownloadList(const ListJob& job, const operations::DownloadStatus::TextSink& progress,
-                     const ListServices& services)
+// its link: the file it names is the one replaced. The list on disk, when
+// the server named its version, is asked for only if it changed: an
+// unchanged list then costs the server a few hundred bytes, not the list.
+Downloaded DownloadList(const ListJob& job, const operations::DownloadStatus::TextSink& progress,
+                        const ListServices& services)
 {
     const QFileInfo info(job.listFile);
     const QString target = info.isSymLink() ? info.symLinkTarget() : job.listFile;
     operations::DownloadStatus status(progress, *services.clock, *services.control);
+    Downloaded downloaded;
     platform::DownloadOptions options;
     options.maxBytes = kMaxListFileSize;
     options.accept = IsQuibbitList;
-    return MessageFor(platform::DownloadToFile(job.listUrl, target, &status, options), status,
-                      services);
+    options.version = &downloaded.version;
+    AskIfChanged(MatchingListValidator(job.listFile), options);
+    const platform::DownloadResult result =
+        platform::DownloadToFile(job.listUrl, target, &status, options);
+    downloaded.message = MessageFor(result, status, services);
+    downloaded.replaced = result == platform::DownloadResult::kOk && downloaded.message.isEmpty();
+    return downloaded;
 }
 
 } // namespace
@@ -97,9 +114,15 @@ ListResult ListDownloadThread(const ListJob& job,
                               const ListServices& services)
 {
     ListResult result;
-    result.message = DownloadList(job, progress, services);
+    const Downloaded downloaded = DownloadList(job, progress, services);
+    result.message = downloaded.message;
+    std::optional<QByteArray> list = ReadListFile(job.listFile);
+    // Only a list taken names a new version; a failed or refused one leaves
+    // the old version with the old list.
+    if (downloaded.replaced)
+        KeepListValidator(job.listFile, downloaded.version, list);
     // A list that cannot be read leaves the last one read.
-    result.rawList = ReadListFile(job.listFile).value_or(job.rawList);
+    result.rawList = std::move(list).value_or(job.rawList);
     result.favorites = job.favorites;
     if (!job.keepFavorites)
         result.favoritesRead =

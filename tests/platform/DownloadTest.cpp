@@ -1,6 +1,7 @@
 #include "platform/Download.h"
 
 #include "CannedServer.h"
+#include "Lighttpd.h"
 #include "RecordingObserver.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
@@ -416,6 +417,84 @@ TEST_P(DownloadTest, MemoryDownloadKeepsOnlyCompleteBodies)
     }
 }
 
+// A download may name the version held: while the server still has it, the
+// answer is 304 (kNotModified) and nothing is written; another version comes
+// whole. The version the server gave comes back only with a body kept or
+// confirmed, and a condition that could add a header is never sent.
+TEST_P(DownloadTest, ConditionalDownloadSkipsTheVersionHeld)
+{
+    const QString path = QStringLiteral("/download/Small.exe");
+    ContentVersion first;
+    options_.version = &first;
+    ASSERT_EQ(Fetch(path, nullptr), DownloadResult::kOk);
+    ASSERT_TRUE(first.etag.startsWith('"')) << first.etag.toStdString();
+    ASSERT_TRUE(first.lastModified.endsWith(" GMT")) << first.lastModified.toStdString();
+
+    struct Case {
+        const char* name;
+        QByteArray ifNoneMatch;
+        QByteArray ifModifiedSince;
+        DownloadResult result;
+        QString logged; // the server's log line
+    } cases[] = {
+        {"same ETag",
+         first.etag,
+         {},
+         DownloadResult::kNotModified,
+         QStringLiteral("304 - - %1 -").arg(QString::fromLatin1(first.etag))},
+        {"same date",
+         {},
+         first.lastModified,
+         DownloadResult::kNotModified,
+         QStringLiteral("304 - - - %1").arg(QString::fromLatin1(first.lastModified))},
+        {"only the ETag of two", first.etag, "Fri, 01 Jan 2010 00:00:00 GMT",
+         DownloadResult::kNotModified,
+         QStringLiteral("304 - - %1 -").arg(QString::fromLatin1(first.etag))},
+        {"other ETag", "\"other\"", {}, DownloadResult::kOk, QStringLiteral("200 - - \"other\" -")},
+        {"older date",
+         {},
+         "Fri, 01 Jan 2010 00:00:00 GMT",
+         DownloadResult::kOk,
+         QStringLiteral("200 - - - Fri, 01 Jan 2010 00:00:00 GMT")},
+        {"header injection",
+         first.etag + "\r\nX-Injected: 1",
+         {},
+         DownloadResult::kOk,
+         QStringLiteral("200 - -")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder_.Write(QStringLiteral("ZNSetup.exe"), kOld);
+        ContentVersion version{"stale", "stale"};
+        options_.version = &version;
+        options_.ifNoneMatch = c.ifNoneMatch;
+        options_.ifModifiedSince = c.ifModifiedSince;
+        EXPECT_EQ(Fetch(path, nullptr), c.result);
+        EXPECT_EQ(Server().Log(path).last(), c.logged);
+        EXPECT_EQ(version.etag, first.etag);
+        EXPECT_EQ(version.lastModified, first.lastModified);
+        if (c.result == DownloadResult::kNotModified)
+            ExpectOldTargetAlone();
+        else
+            EXPECT_TRUE(folder_.Read(QStringLiteral("ZNSetup.exe")) == kSmall);
+    }
+
+    // Into memory the same; a failed download names no version.
+    QByteArray body = "untouched";
+    ContentVersion version{"stale", "stale"};
+    options_.version = &version;
+    options_.ifNoneMatch = first.etag;
+    options_.ifModifiedSince.clear();
+    EXPECT_EQ(DownloadToMemory(Server().Url(path), &body, nullptr, options_),
+              DownloadResult::kNotModified);
+    EXPECT_EQ(body, QByteArray("untouched"));
+    EXPECT_EQ(version.etag, first.etag);
+    ASSERT_TRUE(Server().SetFault(path, QStringLiteral("status:404")));
+    EXPECT_EQ(Fetch(path, nullptr), DownloadResult::kConnectionFailed);
+    EXPECT_EQ(version.etag, QByteArray());
+    EXPECT_EQ(version.lastModified, QByteArray());
+}
+
 // Each thread its own transfer, observer and target; all share the library.
 TEST_P(DownloadTest, ConcurrentDownloadsOnThreads)
 {
@@ -604,6 +683,38 @@ TEST_F(CannedDownloadTest, UnknownLengthCutShortIsOkButNeverComplete)
     EXPECT_EQ(observer.Last().progressMax, 0u);
 }
 
+// A 304 carries no body: without a condition it answers nothing that was asked.
+TEST_F(CannedDownloadTest, NotModifiedWithoutAConditionIsAFailure)
+{
+    const QByteArray notModified =
+        "HTTP/1.1 304 Not Modified\r\nETag: \"a\"\r\nConnection: close\r\n\r\n";
+    CannedServer server({{"/list", notModified}});
+    ASSERT_GT(server.Port(), 0);
+    ContentVersion version{"stale", "stale"};
+    DownloadOptions options;
+    options.version = &version;
+    EXPECT_EQ(DownloadToFile(server.Url("/list"), target_, nullptr, options),
+              DownloadResult::kConnectionFailed);
+    EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
+    EXPECT_EQ(Names(folder_.Path()), QStringList{QStringLiteral("target")});
+    EXPECT_EQ(version.etag, QByteArray());
+    QByteArray body = "untouched";
+    EXPECT_EQ(DownloadToMemory(server.Url("/list"), &body), DownloadResult::kConnectionFailed);
+    EXPECT_EQ(body, QByteArray("untouched"));
+
+    // With one, the same answer confirms the version held.
+    options.ifNoneMatch = "\"a\"";
+    EXPECT_EQ(DownloadToFile(server.Url("/list"), target_, nullptr, options),
+              DownloadResult::kNotModified);
+    EXPECT_EQ(folder_.Read(QStringLiteral("target")), kOld);
+    EXPECT_EQ(version.etag, QByteArray("\"a\""));
+    const QList<QByteArray> requests = server.StopAndTakeRequests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_FALSE(requests[0].contains("If-None-Match"));
+    EXPECT_TRUE(requests[2].contains("\r\nIf-None-Match: \"a\"\r\n"));
+    EXPECT_TRUE(requests[2].contains("\r\nCache-Control: no-cache\r\n"));
+}
+
 TEST_F(CannedDownloadTest, FollowsUpToFiveRedirects)
 {
     // /r0 -> /r1 -> ... -> /r6, which holds the body.
@@ -675,6 +786,51 @@ TEST_F(CannedDownloadTest, BodyIsJudgedBeforeItReplacesTheTarget)
 }
 
 // --- a folder the program may not write ---------------------------------------------
+
+// Conditions as an independent web server (lighttpd) answers them.
+TEST(DownloadFromLighttpd, ConditionsAreAnsweredWithNotModified)
+{
+    if (testsupport::Lighttpd::Program().isEmpty())
+        GTEST_SKIP() << "lighttpd is not installed (Debian package lighttpd, in "
+                        "ZENDREL_TEST_PACKAGES): no download against an independent server";
+    TempFolder site;
+    site.Write(QStringLiteral("list.txt"), kSmall);
+    testsupport::Lighttpd server(site.Path());
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    TempFolder folder;
+    const QString target = folder.File(QStringLiteral("list.txt"));
+    const QString url = server.Url(QStringLiteral("/list.txt"));
+    ContentVersion first;
+    DownloadOptions options;
+    options.version = &first;
+    ASSERT_EQ(DownloadToFile(url, target, nullptr, options), DownloadResult::kOk);
+    ASSERT_TRUE(first.etag.startsWith('"')) << first.etag.toStdString();
+    ASSERT_FALSE(first.lastModified.isEmpty());
+
+    struct Case {
+        const char* name;
+        QByteArray ifNoneMatch;
+        QByteArray ifModifiedSince;
+        DownloadResult result;
+    } cases[] = {
+        {"same ETag", first.etag, {}, DownloadResult::kNotModified},
+        {"same date", {}, first.lastModified, DownloadResult::kNotModified},
+        {"other ETag", "\"other\"", {}, DownloadResult::kOk},
+        {"older date", {}, "Fri, 01 Jan 2010 00:00:00 GMT", DownloadResult::kOk},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.Write(QStringLiteral("list.txt"), kOld);
+        ContentVersion version;
+        options.version = &version;
+        options.ifNoneMatch = c.ifNoneMatch;
+        options.ifModifiedSince = c.ifModifiedSince;
+        EXPECT_EQ(DownloadToFile(url, target, nullptr, options), c.result);
+        EXPECT_TRUE(folder.Read(QStringLiteral("list.txt")) ==
+                    (c.result == DownloadResult::kOk ? kSmall : kOld));
+        EXPECT_EQ(version.etag, first.etag);
+    }
+}
 
 TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
 {

@@ -1,13 +1,18 @@
 #include "refresh/ListDownload.h"
 
+#include "Lighttpd.h"
 #include "ServerProcess.h"
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
+#include "refresh/ListValidator.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <chrono>
@@ -15,6 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -91,6 +97,23 @@ QStringList Entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+// A list replaced by a download is a new file; one kept is the same file.
+ino_t Inode(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+const QString kValidatorName = QStringLiteral("gnames.txt.validator");
+
+QStringList GamesOf(const refresh::ListResult& result)
+{
+    QStringList games;
+    for (const CatalogueEntry& e : result.catalogue)
+        games.append(e.gameName);
+    return games;
+}
+
 // The maker's web server on 127.0.0.1 serving a list, and a program folder
 // with the list from before.
 class ServedListTest : public ::testing::Test {
@@ -112,12 +135,13 @@ protected:
         job.favoritesFile = program_.File(QStringLiteral("gnamesfav.txt"));
         return refresh::ListDownloadThread(job, [](const QString&) {});
     }
-    QStringList Games(const refresh::ListResult& result) const
+    QStringList Games(const refresh::ListResult& result) const { return GamesOf(result); }
+    QString ListFile() const { return program_.File(QStringLiteral("gnames.txt")); }
+    QByteArray Validator() const { return program_.Read(kValidatorName); }
+    QString LastRequest() const
     {
-        QStringList games;
-        for (const CatalogueEntry& e : result.catalogue)
-            games.append(e.gameName);
-        return games;
+        const QStringList log = server_->Log(kListPath);
+        return log.isEmpty() ? QString() : log.last();
     }
 
     testsupport::TempFolder site_;
@@ -125,13 +149,211 @@ protected:
     std::unique_ptr<testsupport::ServerProcess> server_;
 };
 
-TEST_F(ServedListTest, ListReplacesTheOldOneAndLeavesNothingElse)
+TEST_F(ServedListTest, ListReplacesTheOldOneAndLeavesOnlyItsVersion)
 {
     const refresh::ListResult result = Refresh();
     EXPECT_EQ(result.message, QString());
     EXPECT_EQ(Games(result), (QStringList{QStringLiteral("Chess"), QStringLiteral("Go")}));
     EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList);
-    EXPECT_EQ(Entries(program_.Path()), QStringList{QStringLiteral("gnames.txt")});
+    EXPECT_EQ(Entries(program_.Path()),
+              (QStringList{QStringLiteral("gnames.txt"), kValidatorName}));
+}
+
+// The second refresh names the list it holds; the server answers 304 and
+// sends none of it. The refresh still succeeds, with the list re-read and
+// scanned, and the stored list is not even rewritten.
+TEST_F(ServedListTest, UnchangedListIsConfirmedWithoutItsBytes)
+{
+    const refresh::ListResult first = Refresh();
+    ASSERT_EQ(first.message, QString());
+    const QByteArray validator = Validator();
+    ASSERT_TRUE(validator.startsWith("etag ")) << validator.toStdString();
+    const qint64 served = server_->Bytes(kListPath);
+    EXPECT_EQ(served, kNewList.size());
+    const ino_t inode = Inode(ListFile());
+
+    const refresh::ListResult second = Refresh();
+    EXPECT_EQ(second.message, QString());
+    EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("304 - - \"")))
+        << LastRequest().toStdString();
+    EXPECT_EQ(server_->Bytes(kListPath), served) << "no byte of the list was sent again";
+    EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList);
+    EXPECT_EQ(Inode(ListFile()), inode) << "the stored list stays the same file";
+    EXPECT_EQ(second.rawList, kNewList);
+    EXPECT_EQ(Games(second), Games(first));
+    EXPECT_TRUE(second.favoritesRead);
+    EXPECT_EQ(Validator(), validator);
+}
+
+// A list changed on the server comes whole although a version was named, and
+// its own version is kept for the next refresh.
+TEST_F(ServedListTest, ChangedListComesWholeAndIsThenConfirmed)
+{
+    ASSERT_EQ(Refresh().message, QString());
+    const QByteArray before = Validator();
+    const QByteArray changed = kNewList + kOldList;
+    Serve(changed);
+
+    const refresh::ListResult result = Refresh();
+    EXPECT_EQ(result.message, QString());
+    EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("200 - - \"")))
+        << LastRequest().toStdString();
+    EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), changed);
+    EXPECT_EQ(Games(result), (QStringList{QStringLiteral("Chess"), QStringLiteral("Go"),
+                                          QStringLiteral("Old Game")}));
+    EXPECT_NE(Validator(), before);
+
+    EXPECT_EQ(Refresh().message, QString());
+    EXPECT_TRUE(LastRequest().startsWith(QStringLiteral("304 "))) << LastRequest().toStdString();
+    EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), changed);
+}
+
+// A list edited by hand is no longer the one the server named: the whole
+// list is asked for, without a condition, and the user's edit is replaced.
+TEST_F(ServedListTest, HandEditedListIsAskedForWhole)
+{
+    QByteArray sameSize = kNewList;
+    sameSize.replace("Chess#", "Chass#");
+    const struct Case {
+        const char* name;
+        std::optional<QByteArray> edited; // nullopt: the file removed
+    } cases[] = {
+        {"same size, other bytes", sameSize},
+        {"another list", kOldList},
+        {"removed", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Refresh().message, QString());
+        ASSERT_FALSE(Validator().isEmpty());
+        if (c.edited)
+            program_.Write(QStringLiteral("gnames.txt"), *c.edited);
+        else
+            ASSERT_TRUE(QFile::remove(ListFile()));
+
+        const refresh::ListResult result = Refresh();
+        EXPECT_EQ(result.message, QString());
+        EXPECT_EQ(LastRequest(), QStringLiteral("200 - -"));
+        EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList);
+        EXPECT_EQ(Games(result), (QStringList{QStringLiteral("Chess"), QStringLiteral("Go")}));
+        EXPECT_TRUE(Validator().startsWith("etag ")) << Validator().toStdString();
+    }
+}
+
+// A download that fails, stops early or is no list leaves the list held and
+// the version that names it: the version of what was refused is never kept,
+// so the next refresh still asks with the held list's version.
+TEST_F(ServedListTest, FailedOrRefusedListKeepsTheVersionOfTheListHeld)
+{
+    ASSERT_EQ(Refresh().message, QString());
+    const QByteArray held = Validator();
+    const QByteArray heldTag = held.split(' ').value(3).trimmed();
+    ASSERT_TRUE(heldTag.startsWith('"')) << held.toStdString();
+    const struct Case {
+        const char* name;
+        QByteArray body;
+        QString fault;
+        const char16_t* message;
+    } cases[] = {
+        {"a page",
+         "<!DOCTYPE html>\n<html><body>Sign in#Free</body></html>\n",
+         {},
+         refresh::listtext::kNotAList},
+        {"server error", kOldList, QStringLiteral("status:503"), refresh::listtext::kFirewall},
+        {"cut short", kOldList + kNewList, QStringLiteral("short:20"), refresh::listtext::kStopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server_->Clear());
+        Serve(c.body);
+        if (!c.fault.isEmpty()) {
+            ASSERT_TRUE(server_->SetFault(kListPath, c.fault));
+        }
+        const refresh::ListResult result = Refresh();
+        EXPECT_EQ(result.message, QString::fromUtf16(c.message));
+        EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList);
+        EXPECT_EQ(Games(result), (QStringList{QStringLiteral("Chess"), QStringLiteral("Go")}));
+        EXPECT_EQ(Validator(), held);
+    }
+    ASSERT_TRUE(server_->Clear());
+    Serve(kOldList);
+    EXPECT_EQ(Refresh().message, QString());
+    EXPECT_EQ(LastRequest(), QStringLiteral("200 - - %1 -").arg(QString::fromLatin1(heldTag)));
+    EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kOldList);
+}
+
+// What lies beside the list is read as untrusted: anything but one short
+// well-formed line that names the list on disk is ignored and the whole
+// list asked for, and a pipe or folder there never blocks the refresh.
+// A valid line of either kind is used (the Last-Modified one as
+// If-Modified-Since, as for a server that gives no ETag).
+TEST_F(ServedListTest, ValidatorFileIsUsedOnlyWhenItIsSoundAndNamesTheList)
+{
+    program_.Write(QStringLiteral("gnames.txt"), kNewList);
+    const QByteArray size = QByteArray::number(kNewList.size());
+    const QByteArray sha = QCryptographicHash::hash(kNewList, QCryptographicHash::Sha256).toHex();
+    ASSERT_EQ(Refresh().message, QString());
+    const QByteArray etag = Validator().split(' ').value(3).trimmed();
+    const QDateTime modified = QFileInfo(site_.File(kListPath.mid(1))).lastModified().toUTC();
+    const QByteArray date =
+        QLocale::c()
+            .toString(modified, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+            .toLatin1();
+    const auto line = [&](const QByteArray& kind, const QByteArray& value) {
+        return kind + ' ' + size + ' ' + sha + ' ' + value + '\n';
+    };
+    enum class Special { kNone, kFolder, kPipe, kHuge };
+    const struct Case {
+        const char* name;
+        QByteArray text;
+        QString request;
+        Special special = Special::kNone;
+    } cases[] = {
+        {"sound ETag", line("etag", etag),
+         QStringLiteral("304 - - %1 -").arg(QString::fromLatin1(etag))},
+        {"sound date", line("last-modified", date),
+         QStringLiteral("304 - - - %1").arg(QString::fromLatin1(date))},
+        {"empty", QByteArray(), QStringLiteral("200 - -")},
+        {"garbage", QByteArray("\x7f\x45LF\x02\x01\x01"), QStringLiteral("200 - -")},
+        {"two lines", line("etag", etag) + line("etag", etag), QStringLiteral("200 - -")},
+        {"control character", line("last-modified", date.left(4) + '\x1b' + date.mid(4)),
+         QStringLiteral("200 - -")},
+        {"ETag without quotes", line("etag", etag.mid(1, etag.size() - 2)),
+         QStringLiteral("200 - -")},
+        {"unknown kind", line("digest", etag), QStringLiteral("200 - -")},
+        {"no value", line("etag", QByteArray()), QStringLiteral("200 - -")},
+        {"size not a number", "etag -" + size + ' ' + sha + ' ' + etag + '\n',
+         QStringLiteral("200 - -")},
+        {"upper-case hash", "etag " + size + ' ' + sha.toUpper() + ' ' + etag + '\n',
+         QStringLiteral("200 - -")},
+        {"another list's size", "etag 1" + size + ' ' + sha + ' ' + etag + '\n',
+         QStringLiteral("200 - -")},
+        {"a folder", {}, QStringLiteral("200 - -"), Special::kFolder},
+        {"a pipe", {}, QStringLiteral("200 - -"), Special::kPipe},
+        {"8 GiB (sparse)", {}, QStringLiteral("200 - -"), Special::kHuge},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = program_.File(kValidatorName);
+        QFile::remove(path);
+        if (c.special == Special::kNone)
+            program_.Write(kValidatorName, c.text);
+        else if (c.special == Special::kFolder)
+            ASSERT_TRUE(QDir().mkdir(path));
+        else if (c.special == Special::kPipe)
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else {
+            program_.Write(kValidatorName, QByteArray());
+            ASSERT_TRUE(QFile::resize(path, qint64{8} << 30));
+        }
+
+        const refresh::ListResult result = Refresh();
+        EXPECT_EQ(result.message, QString());
+        EXPECT_EQ(LastRequest(), c.request);
+        EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList);
+        EXPECT_EQ(Games(result), (QStringList{QStringLiteral("Chess"), QStringLiteral("Go")}));
+        QDir().rmdir(path);
+    }
 }
 
 // Pages and data sent with status 200 (a Wi-Fi sign-in page, a JSON error),
@@ -284,6 +506,95 @@ TEST_F(ServedListTest, KilledDownloadsLeaveFilesTheNextStartRemoves)
         EXPECT_EQ(Entries(program_.Path()), QStringList{QStringLiteral("gnames.txt")});
         EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kOldList);
     }
+}
+
+// The same refreshes against an independent web server (lighttpd), once
+// with its ETags and once with Last-Modified alone.
+class IndependentServerListTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (testsupport::Lighttpd::Program().isEmpty())
+            GTEST_SKIP() << "lighttpd is not installed (Debian package lighttpd, in "
+                            "ZENDREL_TEST_PACKAGES): no refresh against an independent server";
+        ASSERT_TRUE(QDir(site_.Path()).mkpath(QStringLiteral("appdata")));
+        site_.Write(kListPath.mid(1), kNewList);
+        server_ = std::make_unique<testsupport::Lighttpd>(site_.Path(), GetParam());
+        ASSERT_TRUE(server_->IsRunning()) << server_->Error().toStdString();
+        program_.Write(QStringLiteral("gnames.txt"), kOldList);
+    }
+    refresh::ListResult Refresh() const
+    {
+        refresh::ListJob job;
+        job.listUrl = server_->Url(kListPath);
+        job.listFile = program_.File(QStringLiteral("gnames.txt"));
+        job.favoritesFile = program_.File(QStringLiteral("gnamesfav.txt"));
+        return refresh::ListDownloadThread(job, [](const QString&) {});
+    }
+
+    testsupport::TempFolder site_;
+    testsupport::TempFolder program_;
+    std::unique_ptr<testsupport::Lighttpd> server_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Validators, IndependentServerListTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "etag" : "last_modified"; });
+
+TEST_P(IndependentServerListTest, UnchangedListIsKeptAndAChangedOneComes)
+{
+    const QString list = program_.File(QStringLiteral("gnames.txt"));
+    ASSERT_EQ(Refresh().message, QString());
+    ASSERT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList);
+    const QByteArray validator = program_.Read(kValidatorName);
+    EXPECT_TRUE(validator.startsWith(GetParam() ? "etag " : "last-modified "))
+        << validator.toStdString();
+
+    const ino_t inode = Inode(list);
+    const refresh::ListResult same = Refresh();
+    EXPECT_EQ(same.message, QString());
+    EXPECT_EQ(Inode(list), inode) << "a 304 keeps the stored list as it is";
+    EXPECT_EQ(same.rawList, kNewList);
+    EXPECT_EQ(GamesOf(same), (QStringList{QStringLiteral("Chess"), QStringLiteral("Go")}));
+    EXPECT_EQ(program_.Read(kValidatorName), validator);
+
+    // Dates have whole seconds: the changed list is dated later than the first.
+    const QString served = site_.File(kListPath.mid(1));
+    const QDateTime before = QFileInfo(served).lastModified();
+    site_.Write(kListPath.mid(1), kOldList);
+    QFile file(served);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(before.addSecs(5), QFileDevice::FileModificationTime));
+    file.close();
+    const refresh::ListResult changed = Refresh();
+    EXPECT_EQ(changed.message, QString());
+    EXPECT_NE(Inode(list), inode);
+    EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kOldList);
+    EXPECT_EQ(GamesOf(changed), QStringList{QStringLiteral("Old Game")});
+    EXPECT_NE(program_.Read(kValidatorName), validator);
+}
+
+// The validator's line as written and read: both kinds come back as they
+// went, and a line that is well formed but longer than the bound is refused.
+TEST(ListValidatorLine, RoundTripsAndRefusesOverlongLines)
+{
+    const QByteArray sha(64, 'a');
+    for (const refresh::ListValidator& v :
+         {refresh::ListValidator{refresh::ListValidator::Kind::kETag, "W/\"x y\"", 12, sha},
+          refresh::ListValidator{refresh::ListValidator::Kind::kLastModified,
+                                 "Sun, 13 Dec 2026 08:51:02 GMT", 0, sha}}) {
+        SCOPED_TRACE(v.value.toStdString());
+        const std::optional<refresh::ListValidator> back =
+            refresh::ParseListValidator(refresh::FormatListValidator(v));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->kind, v.kind);
+        EXPECT_EQ(back->value, v.value);
+        EXPECT_EQ(back->listSize, v.listSize);
+        EXPECT_EQ(back->listSha256, v.listSha256);
+    }
+    const QByteArray head = "last-modified 1 " + sha + ' ';
+    const QByteArray fits(refresh::kMaxValidatorFileBytes - head.size() - 1, 'x');
+    EXPECT_TRUE(refresh::ParseListValidator(head + fits + '\n'));
+    EXPECT_FALSE(refresh::ParseListValidator(head + fits + "x\n"));
 }
 
 } // namespace

@@ -464,6 +464,65 @@ TEST_F(ZendrelServerTest, AnswersRangesGuardedByIfRange)
               etag);
 }
 
+// Conditional requests: a condition the file still meets gets 304 and no
+// body; If-None-Match, when sent, decides alone. The log notes the
+// conditions, and only bodies count as bytes sent.
+TEST_F(ZendrelServerTest, AnswersConditionalRequests)
+{
+    ServerProcess server(Root());
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    const char* path = "/appdata/zendrel.gnames.txt";
+    const QByteArray list = Content(path);
+    const QByteArray request = "GET " + QByteArray(path) + " HTTP/1.1\r\nHost: x\r\n";
+    const QByteArray plain = RawExchange(server.Port(), request + "Connection: close\r\n\r\n");
+    const QByteArray etag = HeaderOf(plain, "ETag");
+    const QByteArray date = HeaderOf(plain, "Last-Modified");
+    ASSERT_TRUE(etag.startsWith('"') && etag.endsWith('"')) << etag.toStdString();
+    ASSERT_EQ(server.Bytes(QString::fromLatin1(path)), list.size());
+
+    struct Case {
+        QByteArray headers;
+        int status;
+    } cases[] = {
+        {"If-None-Match: " + etag, 304},
+        {"If-None-Match: W/" + etag, 304},
+        {"If-None-Match: \"other\", " + etag, 304},
+        {"If-None-Match: *", 304},
+        {"If-None-Match: \"other\"", 200},
+        {"If-None-Match: \"other\"\r\nIf-Modified-Since: " + date, 200},
+        {"If-Modified-Since: " + date, 304},
+        {"If-Modified-Since: Fri, 01 Jan 2010 00:00:00 GMT", 200},
+        {"If-Modified-Since: Sat, 01 Jan 20xx 00:00:00 GMT", 200},
+        {"If-Modified-Since: Tue, 01 Jan 2999 00:00:00 GMT", 200}, // later than now
+        {"If-Modified-Since: yesterday", 200},
+    };
+    qint64 bodies = list.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers.toStdString());
+        const QByteArray answer =
+            RawExchange(server.Port(), request + c.headers + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(StatusOf(answer), c.status);
+        EXPECT_EQ(HeaderOf(answer, "ETag"), etag);
+        EXPECT_EQ(BodyOf(answer), c.status == 304 ? QByteArray() : list);
+        bodies += c.status == 304 ? 0 : list.size();
+        EXPECT_EQ(server.Bytes(QString::fromLatin1(path)), bodies);
+    }
+    const QStringList log = server.Log(QString::fromLatin1(path));
+    ASSERT_EQ(log.size(), 1 + static_cast<qsizetype>(std::size(cases)));
+    EXPECT_EQ(log[0], QStringLiteral("200 - -"));
+    EXPECT_EQ(log[1],
+              QStringLiteral("304 - - ") + QString::fromLatin1(etag) + QStringLiteral(" -"));
+    EXPECT_EQ(log[7], QStringLiteral("304 - - - ") + QString::fromLatin1(date));
+
+    // A file replaced in place has another ETag: the old one gets it whole.
+    Put(path, list + "New\tSite\tThird\r\n");
+    const QByteArray changed = RawExchange(server.Port(), request + "If-None-Match: " + etag +
+                                                              "\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(StatusOf(changed), 200);
+    EXPECT_NE(HeaderOf(changed, "ETag"), etag);
+    EXPECT_EQ(BodyOf(changed), Content(path));
+}
+
 TEST_F(ZendrelServerTest, RejectsMalformedFaults)
 {
     ServerProcess server(Root());

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 #include <string_view>
+#include <time.h>
 
 namespace zendrelserver {
 
@@ -47,6 +48,46 @@ std::optional<Requested> ParseRange(std::string_view range)
     return requested;
 }
 
+constexpr const char* kHttpDate = "%a, %d %b %Y %H:%M:%S GMT";
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::string_view Opaque(std::string_view tag)
+{
+    return tag.substr(0, 2) == "W/" ? tag.substr(2) : tag;
+}
+
+// "*" or a comma-separated list of entity tags, one of which is `etag`.
+bool ListsTag(std::string_view list, const std::string& etag)
+{
+    if (Trimmed(list) == "*")
+        return true;
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        const std::string_view tag = Trimmed(list.substr(0, comma));
+        if (!tag.empty() && Opaque(tag) == Opaque(etag))
+            return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
+
+std::optional<time_t> ParseHttpDate(const std::string& text)
+{
+    struct tm utc {};
+    const char* end = ::strptime(text.c_str(), kHttpDate, &utc);
+    if (text.empty() || !end || *end != '\0')
+        return std::nullopt;
+    return ::timegm(&utc);
+}
+
 } // namespace
 
 FileValidators ValidatorsOf(const struct stat& st)
@@ -60,8 +101,17 @@ FileValidators ValidatorsOf(const struct stat& st)
     struct tm utc {};
     const time_t seconds = st.st_mtim.tv_sec;
     gmtime_r(&seconds, &utc);
-    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S GMT", &utc);
-    return {etag, date};
+    std::strftime(date, sizeof date, kHttpDate, &utc);
+    return {etag, date, seconds};
+}
+
+bool NotModified(const std::string& ifNoneMatch, const std::string& ifModifiedSince,
+                 const FileValidators& validators, time_t now)
+{
+    if (!ifNoneMatch.empty())
+        return ListsTag(ifNoneMatch, validators.etag);
+    const std::optional<time_t> since = ParseHttpDate(ifModifiedSince);
+    return since && *since <= now && validators.modified <= *since;
 }
 
 RangeAnswer AnswerRange(const std::string& range, const std::string& ifRange, size_t size,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 
@@ -11,9 +12,18 @@ namespace zendrelserver {
 struct FileValidators {
     std::string etag; // strong
     std::string lastModified;
+    time_t modified = 0; // whole seconds, as lastModified says
 };
 
 FileValidators ValidatorsOf(const struct stat& st);
+
+// Whether a request with these If-None-Match and If-Modified-Since headers
+// (either may be empty) is answered 304 at time `now`: If-None-Match lists
+// the file's ETag (compared weakly) or is "*"; without it, If-Modified-Since
+// is a date no older than the file and not later than now. Anything else,
+// a date in another form too, gets the file.
+bool NotModified(const std::string& ifNoneMatch, const std::string& ifModifiedSince,
+                 const FileValidators& validators, time_t now);
 
 // Which bytes of a file of `size` bytes answer a request with these Range and
 // If-Range headers (either may be empty): the whole file (200), one range

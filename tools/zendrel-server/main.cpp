@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -85,6 +86,17 @@ public:
         auto it = hits_.find(path);
         return it == hits_.end() ? 0 : it->second;
     }
+    void CountBytes(const std::string& path, size_t bytes)
+    {
+        std::lock_guard lock(mutex_);
+        bytes_[path] += bytes;
+    }
+    unsigned long long Bytes(const std::string& path) const
+    {
+        std::lock_guard lock(mutex_);
+        auto it = bytes_.find(path);
+        return it == bytes_.end() ? 0 : it->second;
+    }
     void Log(const std::string& path, const std::string& line)
     {
         std::lock_guard lock(mutex_);
@@ -101,6 +113,7 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, Fault> faults_;
     std::map<std::string, unsigned long long> hits_;
+    std::map<std::string, unsigned long long> bytes_;
     std::map<std::string, std::string> logs_;
 };
 
@@ -220,21 +233,43 @@ std::shared_ptr<OpenFile> OpenRegularFile(const std::string& root, const std::st
     return file;
 }
 
+std::string OrDash(const std::string& value)
+{
+    return value.empty() ? "-" : value;
+}
+
+// The request log's line: status, Range and If-Range, then If-None-Match and
+// If-Modified-Since when the request made a condition.
+void LogAnswer(const httplib::Request& req, int status, FaultTable& table)
+{
+    std::string line = std::to_string(status) + " " + OrDash(req.get_header_value("Range")) + " " +
+                       OrDash(req.get_header_value("If-Range"));
+    const std::string ifNoneMatch = req.get_header_value("If-None-Match");
+    const std::string ifModifiedSince = req.get_header_value("If-Modified-Since");
+    if (!ifNoneMatch.empty() || !ifModifiedSince.empty())
+        line += " " + OrDash(ifNoneMatch) + " " + OrDash(ifModifiedSince);
+    table.Log(req.path, line);
+}
+
 // Which part of the file the request gets, with the headers that say so;
-// every answer is noted in the path's request log.
+// every answer is noted in the path's request log. A condition the file
+// still meets gets 304 and no body.
 RangeAnswer AnswerFileRequest(const httplib::Request& req, httplib::Response& res,
                               const OpenFile& file, std::optional<Fault> fault, FaultTable& table)
 {
     const std::string range = req.get_header_value("Range");
     const std::string ifRange = req.get_header_value("If-Range");
     const bool ranges = !(fault && fault->kind == FaultKind::NoRanges);
-    const RangeAnswer answer = ranges ? AnswerRange(range, ifRange, file.size, file.validators)
-                                      : RangeAnswer{200, 0, file.size, {}};
+    const bool notModified =
+        NotModified(req.get_header_value("If-None-Match"),
+                    req.get_header_value("If-Modified-Since"), file.validators, ::time(nullptr));
+    const RangeAnswer answer = notModified ? RangeAnswer{304, 0, 0, {}}
+                               : ranges    ? AnswerRange(range, ifRange, file.size, file.validators)
+                                           : RangeAnswer{200, 0, file.size, {}};
     // The library would cut the body again by the parsed ranges, keeping our
     // status; the request's ranges are answered here alone.
     const_cast<httplib::Request&>(req).ranges.clear();
-    table.Log(req.path, std::to_string(answer.status) + " " + (range.empty() ? "-" : range) + " " +
-                            (ifRange.empty() ? "-" : ifRange));
+    LogAnswer(req, answer.status, table);
     res.status = answer.status;
     res.set_header("ETag", file.validators.etag);
     res.set_header("Last-Modified", file.validators.lastModified);
@@ -248,7 +283,7 @@ RangeAnswer AnswerFileRequest(const httplib::Request& req, httplib::Response& re
 // The file's bytes over and over, chunked, until the client hangs up or the
 // server stops: a body that never ends.
 void ServeEndlessly(const httplib::Request& req, httplib::Response& res,
-                    std::shared_ptr<OpenFile> file)
+                    std::shared_ptr<OpenFile> file, FaultTable& table)
 {
     res.status = 200;
     if (file->size == 0) {
@@ -258,13 +293,15 @@ void ServeEndlessly(const httplib::Request& req, httplib::Response& res,
     auto buffer = std::make_shared<std::vector<char>>(kChunk);
     auto offset = std::make_shared<size_t>(0);
     res.set_chunked_content_provider(
-        ContentType(req.path), [file, buffer, offset](size_t, httplib::DataSink& sink) {
+        ContentType(req.path),
+        [file, buffer, offset, &table, path = req.path](size_t, httplib::DataSink& sink) {
             if (stopping)
                 return false;
             const size_t want = std::min(kChunk, file->size - *offset);
             const ssize_t n = ::pread(file->fd, buffer->data(), want, static_cast<off_t>(*offset));
             if (n <= 0 || !sink.write(buffer->data(), static_cast<size_t>(n)))
                 return false;
+            table.CountBytes(path, static_cast<size_t>(n));
             *offset = (*offset + static_cast<size_t>(n)) % file->size;
             return true;
         });
@@ -280,7 +317,7 @@ void ServeFile(const httplib::Request& req, httplib::Response& res, const std::s
         return;
     }
     if (fault && fault->kind == FaultKind::Endless) {
-        ServeEndlessly(req, res, file);
+        ServeEndlessly(req, res, file, table);
         return;
     }
     const RangeAnswer answer = AnswerFileRequest(req, res, *file, fault, table);
@@ -312,8 +349,8 @@ void ServeFile(const httplib::Request& req, httplib::Response& res, const std::s
     const size_t start = answer.start;
     res.set_content_provider(
         answer.length, type,
-        [file, buffer, start, limit, piece, pause, hold,
-         connection](size_t bodyOffset, size_t length, httplib::DataSink& sink) {
+        [file, buffer, start, limit, piece, pause, hold, connection, &table,
+         path = req.path](size_t bodyOffset, size_t length, httplib::DataSink& sink) {
             if (stopping)
                 return false;
             // Faults count file offsets, so a range starts where it asked.
@@ -328,6 +365,7 @@ void ServeFile(const httplib::Request& req, httplib::Response& res, const std::s
             const ssize_t n = ::pread(file->fd, buffer->data(), want, static_cast<off_t>(offset));
             if (n <= 0 || !sink.write(buffer->data(), static_cast<size_t>(n)))
                 return false;
+            table.CountBytes(path, static_cast<size_t>(n));
             if (pause.count() > 0)
                 return SleepUnlessStopping(
                     std::chrono::duration_cast<std::chrono::milliseconds>(pause));
@@ -375,12 +413,21 @@ void AnswerControl(FaultTable& table, const httplib::Request& req, httplib::Resp
             return answer(400, "missing path\n");
         return answer(200, std::to_string(table.Hits(path)) + "\n");
     }
+    if (req.path == "/_control/bytes") {
+        if (req.method != "GET")
+            return answer(405, "use GET\n");
+        if (path.empty())
+            return answer(400, "missing path\n");
+        // The body bytes sent for the path's files, headers not counted.
+        return answer(200, std::to_string(table.Bytes(path)) + "\n");
+    }
     if (req.path == "/_control/log") {
         if (req.method != "GET")
             return answer(405, "use GET\n");
         if (path.empty())
             return answer(400, "missing path\n");
-        // One line per file request: status, Range and If-Range ("-" when absent).
+        // One line per file request: status, Range and If-Range ("-" when
+        // absent), then If-None-Match and If-Modified-Since when either was sent.
         return answer(200, table.LogOf(path));
     }
     answer(404, "no such control\n");

@@ -138,6 +138,16 @@ int ServerProcess::Hits(const QString& path) const
     return ok ? hits : -1;
 }
 
+qint64 ServerProcess::Bytes(const QString& path) const
+{
+    QString answer;
+    if (!Control("GET", QStringLiteral("/_control/bytes?path=%1").arg(Encoded(path)), &answer))
+        return -1;
+    bool ok = false;
+    const qint64 bytes = answer.toLongLong(&ok);
+    return ok ? bytes : -1;
+}
+
 QStringList ServerProcess::Log(const QString& path) const
 {
     QString answer;

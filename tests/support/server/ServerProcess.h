@@ -45,8 +45,13 @@ public:
     bool Clear();
     // Requests the server has seen for `path`, or -1 when it cannot tell.
     int Hits(const QString& path) const;
+    // The body bytes the server sent for `path` (headers not counted), or -1
+    // when it cannot tell.
+    qint64 Bytes(const QString& path) const;
     // The file requests answered for `path`, oldest first, one per line:
-    // status, Range and If-Range ("-" when absent), e.g. "206 bytes=1000- \"e\"".
+    // status, Range and If-Range ("-" when absent), e.g. "206 bytes=1000- \"e\"",
+    // then If-None-Match and If-Modified-Since when either was sent
+    // ("304 - - \"e\" -").
     QStringList Log(const QString& path) const;
 
     // Sends `signal` and waits (bounded); the exit code, or -1 when the
