@@ -35,11 +35,12 @@ bool WindowChannel::Run(const std::function<void()>& request)
 {
     if (QThread::currentThread() == thread_)
         return RunIfAttached(request);
-    // The promise lives in the queued call: when the call is dropped unrun
-    // (its context destroyed), the promise goes with it and the wait ends.
+    // The promise lives only in the queued call: when the call is dropped
+    // unrun (its context destroyed), the promise goes with it and the wait
+    // ends. A copy kept here would keep it, and the worker, waiting forever.
     auto ran = std::make_shared<std::promise<bool>>();
     std::future<bool> answer = ran->get_future();
-    const bool queued = Queue([self = shared_from_this(), &request, ran] {
+    const bool queued = Queue([self = shared_from_this(), &request, ran = std::move(ran)] {
         ran->set_value(self->RunIfAttached(request));
     });
     if (!queued)
