@@ -32,6 +32,15 @@ TickerItem Item(const QByteArray& text, int duration)
     return item;
 }
 
+// Eight of each letter: far longer than the strip, and every step shows.
+QByteArray LongText()
+{
+    QByteArray text;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        text += QByteArray(8, c);
+    return text;
+}
+
 // A window with the hidden ticker area at the main window's place.
 class TickerWindowTest : public ::testing::Test {
 protected:
@@ -100,9 +109,7 @@ TEST_F(TickerWindowTest, AShortTextStandsStillWhiteOnRedAndCentred)
 TEST_F(TickerWindowTest, ALongTextMovesOneCharacterPerPaintAndTheStripGoesWhenItExpires)
 {
     NewsTicker& ticker = MakeTicker();
-    QByteArray text;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        text += QByteArray(8, c);
+    const QByteArray text = LongText();
     ticker.ShowStrip({Item(text, 1)});
     QPointer<TickerStrip> strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
@@ -174,9 +181,7 @@ TEST_F(TickerWindowTest, ScrollStepsRepaintOnlyATextThatMoves)
 TEST_F(TickerWindowTest, AHiddenWindowsStripPaintsNothingYetMovesOn)
 {
     NewsTicker& ticker = MakeTicker();
-    QByteArray text;
-    for (char c = 'A'; c <= 'Z'; ++c)
-        text += QByteArray(8, c);
+    const QByteArray text = LongText();
     ticker.ShowStrip({Item(text, 1)});
     TickerStrip* strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);

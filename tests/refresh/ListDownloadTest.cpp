@@ -127,6 +127,15 @@ protected:
         program_.Write(QStringLiteral("gnames.txt"), kOldList);
     }
     void Serve(const QByteArray& body) const { site_.Write(kListPath.mid(1), body); }
+    // Serves `body` to a server that forgot earlier requests and faults,
+    // with `fault` when one is given.
+    void ServeAfresh(const QByteArray& body, const QString& fault) const
+    {
+        ASSERT_TRUE(server_->Clear());
+        Serve(body);
+        if (!fault.isEmpty())
+            ASSERT_TRUE(server_->SetFault(kListPath, fault));
+    }
     refresh::ListResult Refresh() const
     {
         refresh::ListJob job;
@@ -264,11 +273,7 @@ TEST_F(ServedListTest, FailedOrRefusedListKeepsTheVersionOfTheListHeld)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(server_->Clear());
-        Serve(c.body);
-        if (!c.fault.isEmpty()) {
-            ASSERT_TRUE(server_->SetFault(kListPath, c.fault));
-        }
+        ASSERT_NO_FATAL_FAILURE(ServeAfresh(c.body, c.fault));
         const refresh::ListResult result = Refresh();
         EXPECT_EQ(result.message, QString::fromUtf16(c.message));
         EXPECT_EQ(program_.Read(QStringLiteral("gnames.txt")), kNewList);
@@ -382,11 +387,7 @@ TEST_F(ServedListTest, PagesAndDataAreNoList)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(server_->Clear());
-        Serve(c.body);
-        if (!c.fault.isEmpty()) {
-            ASSERT_TRUE(server_->SetFault(kListPath, c.fault));
-        }
+        ASSERT_NO_FATAL_FAILURE(ServeAfresh(c.body, c.fault));
         const refresh::ListResult result = Refresh();
         EXPECT_EQ(result.message, QString::fromUtf16(refresh::listtext::kNotAList));
         EXPECT_EQ(Games(result), QStringList{QStringLiteral("Old Game")});
