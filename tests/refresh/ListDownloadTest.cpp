@@ -133,8 +133,9 @@ protected:
     {
         ASSERT_TRUE(server_->Clear());
         Serve(body);
-        if (!fault.isEmpty())
+        if (!fault.isEmpty()) {
             ASSERT_TRUE(server_->SetFault(kListPath, fault));
+        }
     }
     refresh::ListResult Refresh() const
     {
