@@ -114,6 +114,16 @@ QStringList GamesOf(const refresh::ListResult& result)
     return games;
 }
 
+// One refresh of the list at `url` into the program folder `program`.
+refresh::ListResult RefreshInto(const testsupport::TempFolder& program, const QString& url)
+{
+    refresh::ListJob job;
+    job.listUrl = url;
+    job.listFile = program.File(QStringLiteral("gnames.txt"));
+    job.favoritesFile = program.File(QStringLiteral("gnamesfav.txt"));
+    return refresh::ListDownloadThread(job, [](const QString&) {});
+}
+
 // The maker's web server on 127.0.0.1 serving a list, and a program folder
 // with the list from before.
 class ServedListTest : public ::testing::Test {
@@ -137,14 +147,7 @@ protected:
             ASSERT_TRUE(server_->SetFault(kListPath, fault));
         }
     }
-    refresh::ListResult Refresh() const
-    {
-        refresh::ListJob job;
-        job.listUrl = server_->Url(kListPath);
-        job.listFile = program_.File(QStringLiteral("gnames.txt"));
-        job.favoritesFile = program_.File(QStringLiteral("gnamesfav.txt"));
-        return refresh::ListDownloadThread(job, [](const QString&) {});
-    }
+    refresh::ListResult Refresh() const { return RefreshInto(program_, server_->Url(kListPath)); }
     QStringList Games(const refresh::ListResult& result) const { return GamesOf(result); }
     QString ListFile() const { return program_.File(QStringLiteral("gnames.txt")); }
     QByteArray Validator() const { return program_.Read(kValidatorName); }
@@ -525,14 +528,7 @@ protected:
         ASSERT_TRUE(server_->IsRunning()) << server_->Error().toStdString();
         program_.Write(QStringLiteral("gnames.txt"), kOldList);
     }
-    refresh::ListResult Refresh() const
-    {
-        refresh::ListJob job;
-        job.listUrl = server_->Url(kListPath);
-        job.listFile = program_.File(QStringLiteral("gnames.txt"));
-        job.favoritesFile = program_.File(QStringLiteral("gnamesfav.txt"));
-        return refresh::ListDownloadThread(job, [](const QString&) {});
-    }
+    refresh::ListResult Refresh() const { return RefreshInto(program_, server_->Url(kListPath)); }
 
     testsupport::TempFolder site_;
     testsupport::TempFolder program_;
