@@ -69,7 +69,7 @@ def keystroke():
     win = google_bench("bench_window")
     worst = max(win.values(), key=lambda b: b["real_time"])
     row(f"search keystroke, 100,000 entries ({worst['name'][len('WindowKeystroke'):]}, worst)",
-        worst["real_time"], "ms", target="< 16 ms", met=worst["real_time"] < 16)
+        worst["real_time"], "ms", target="<= 8 ms", met=worst["real_time"] <= 8)
 
 
 class Server:
@@ -139,7 +139,9 @@ def status_kb(pid, key):
     return -1
 
 
-def resident(tmp, big):
+def resident(tmp, big, label="100,000 entries listed", file_bytes=None):
+    """The program with the server's list shown, against the bare window; with
+    file_bytes, also the program's part above the bare window per list byte."""
     home = new_home(tmp)
     env = app_env(home, big.url)
     _, ours = until_line([APP], dict(env, ZENDREL_EXIT_WHEN_LISTED="2000"), "zendrel: list shown",
@@ -147,8 +149,35 @@ def resident(tmp, big):
     _, bare = until_line([os.path.join(BIN, "bench_windows"), "1", "2000"], env, "windows shown",
                          2000, lambda pid: status_kb(pid, "VmRSS"))
     o, b = ours / 1024, bare / 1024
-    row("resident memory, 100,000 entries listed", o, "MB", b, "bare Qt window", o / b, "< 80 MB",
-        o < 80)
+    if file_bytes is None:
+        row(f"resident memory, {label}", o, "MB", b, "bare Qt window", o / b, "<= 64 MB", o <= 64)
+        return
+    per_byte = (ours - bare) * 1024 / file_bytes
+    row(f"resident memory, {label}: above the bare Qt window ({b:.0f} MB) / list size",
+        per_byte, "x", target="<= 4 x", met=per_byte <= 4)
+
+
+HOSTILE_LINE = b"a#b\n"
+
+
+def hostile_list(path, size=8 * 1024 * 1024):
+    with open(path, "wb") as f:
+        f.write(HOSTILE_LINE * (size // len(HOSTILE_LINE)))
+    return os.path.getsize(path)
+
+
+def list_memory(tmp):
+    """A list of tiny entries read into a catalogue: the peak the read adds,
+    per byte of the file."""
+    path = os.path.join(tmp, "hostile.gnames.txt")
+    size = hostile_list(path)
+    out = subprocess.run([os.path.join(BIN, "bench_list_memory"), path], check=True,
+                         capture_output=True, text=True)
+    result = json.loads(out.stdout)
+    growth = (result["peak_kb"] - result["rss_before_kb"]) * 1024 / size
+    row(f"catalogue read of an 8 MiB list of 'a#b' lines ({result['entries']:,} entries): "
+        "peak growth / file size", growth, "x", target="<= 4 x", met=growth <= 4)
+    os.remove(path)
 
 
 def download(tmp, site, server):
@@ -270,7 +299,10 @@ def main():
     big_site = os.path.join(tmp, "site")
     shutil.copytree(demo, big_site)
     big_list(os.path.join(big_site, "appdata", "zendrel.gnames.txt"), 100000)
-    server, big = Server(demo), Server(big_site)
+    hostile_site = os.path.join(tmp, "hostile-site")
+    shutil.copytree(demo, hostile_site)
+    hostile_list(os.path.join(hostile_site, "appdata", "zendrel.gnames.txt"))
+    server, big, hostile = Server(demo), Server(big_site), Server(hostile_site)
     try:
         print("== measuring", file=sys.stderr)
         checksum_and_scan()
@@ -280,10 +312,14 @@ def main():
         list_refresh(big)
         idle(big)
         resident(tmp, big)
+        list_memory(tmp)
+        resident(tmp, hostile, "8 MiB list of 'a#b' lines listed",
+                 os.path.getsize(os.path.join(hostile_site, "appdata", "zendrel.gnames.txt")))
         wine_install(tmp)
     finally:
         server.stop()
         big.stop()
+        hostile.stop()
         shutil.rmtree(tmp, ignore_errors=True)
     print_table()
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueEntry.h"
+#include "catalogue/EntrySequence.h"
 
 // What the main window knows of the maker's quibbits and the user's
 // favourites, shared by the parts that read and change them.

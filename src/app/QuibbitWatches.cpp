@@ -46,18 +46,23 @@ void QuibbitWatches::OnRunWatchTimer()
             continue;
         const bool running = operations::IsWatchedQuibbitRunning(
             windows, group.watchKey.toLocal8Bit(), group.site.toLocal8Bit());
-        CatalogueEntry& entry = lists_.catalogue[index];
-        if (running != (entry.status == u"Running"))
-            ShowRunning(entry, running);
+        if (running != (lists_.catalogue.Status(index) == u"Running"))
+            ShowRunning(index, running);
     }
 }
 
-void QuibbitWatches::ShowRunning(CatalogueEntry& entry, bool running)
+void QuibbitWatches::ShowRunning(int index, bool running)
 {
+    CatalogueEntry entry = lists_.catalogue.at(index);
     entry.status = running ? QStringLiteral("Running") : entry.baseStatus;
-    for (CatalogueEntry& favorite : lists_.favorites)
-        if (favorite.SameQuibbit(entry.gameName, entry.site))
-            favorite.status = entry.status;
+    lists_.catalogue.SetLearned(index, entry);
+    const QuibbitKey key(entry.gameName, entry.site);
+    for (qsizetype i = lists_.favorites.IndexOf(key); i >= 0;
+         i = lists_.favorites.IndexOf(key, i + 1)) {
+        CatalogueEntry favorite = lists_.favorites.at(i);
+        favorite.status = entry.status;
+        lists_.favorites.SetLearned(i, favorite);
+    }
     model_.SetStatus(entry.gameName, entry.site, entry.status);
     if (!running)
         face_.OnListSelectionChanged();

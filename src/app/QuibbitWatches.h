@@ -29,7 +29,7 @@ public:
     const operations::RunWatchList& RunWatches() const { return runWatches_; }
 
 private:
-    void ShowRunning(CatalogueEntry& entry, bool running);
+    void ShowRunning(int index, bool running);
 
     MainFace& face_;
     platform::TimerTable& timers_;

@@ -12,9 +12,14 @@ namespace {
 
 constexpr int kStepMs = 500;
 
-bool Outdated(const CatalogueEntry& entry)
+// The first outdated entry from `from` on, or -1.
+qsizetype NextOutdated(const EntrySequence& catalogue, qsizetype from = 0)
 {
-    return entry.updateAvailable;
+    for (qsizetype i = from; i < catalogue.size(); ++i) {
+        if (catalogue.UpdateAvailable(i))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace
@@ -33,8 +38,10 @@ void UpdateAll::Start()
 {
     operations::SharedTransferControl().stopRequested.store(false);
     done_ = 0;
-    total_ =
-        static_cast<int>(std::count_if(lists_.catalogue.begin(), lists_.catalogue.end(), Outdated));
+    total_ = 0;
+    for (qsizetype i = NextOutdated(lists_.catalogue); i >= 0;
+         i = NextOutdated(lists_.catalogue, i + 1))
+        ++total_;
     face_.ShowControl(ControlId::kUpdateAllButton, false);
     face_.ShowControl(ControlId::kStopButton, true);
     timers_.Set(TimerId::kUpdateAllTimer, kStepMs);
@@ -79,16 +86,17 @@ void UpdateAll::OnTimer()
     }
     if (!StepEnded())
         return;
-    const auto next = std::find_if(lists_.catalogue.begin(), lists_.catalogue.end(), Outdated);
-    if (next == lists_.catalogue.end()) {
+    const qsizetype index = NextOutdated(lists_.catalogue);
+    if (index < 0) {
         End();
         face_.SetInfoText(QStringLiteral("Update all complete"));
         return;
     }
-    const int row = model_.FindRow(next->gameName, next->site);
+    const CatalogueEntry next = lists_.catalogue.at(index);
+    const int row = model_.FindRow(next.gameName, next.site);
     if (row < 0)
         return; // not in view (another tab, a search): wait for the user
-    TakeStep(*next, row);
+    TakeStep(next, row);
 }
 
 void UpdateAll::TakeStep(const CatalogueEntry& next, int row)

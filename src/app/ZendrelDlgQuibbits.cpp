@@ -47,11 +47,9 @@ void CZendrelDlg::OnInstall()
     if (row < 0)
         return;
     const ListRow selected = model_.Row(row);
-    const auto entry = std::find_if(
-        lists_.catalogue.begin(), lists_.catalogue.end(),
-        [&](const CatalogueEntry& e) { return e.SameQuibbit(selected.game, selected.site); });
-    if (entry != lists_.catalogue.end())
-        install_.Begin(*entry);
+    const qsizetype entry = lists_.catalogue.IndexOf(QuibbitKey(selected.game, selected.site));
+    if (entry >= 0)
+        install_.Begin(lists_.catalogue.at(entry));
 }
 
 void CZendrelDlg::FindMyQuibbits()
@@ -119,7 +117,7 @@ void CZendrelDlg::OnLaunch()
     const std::optional<int> index = FindSelectedEntry();
     if (!index)
         return;
-    const CatalogueEntry& entry = lists_.catalogue[*index];
+    const CatalogueEntry entry = lists_.catalogue.at(*index);
     SetButtonCaption(ControlId::kLaunchButton, QStringLiteral("Launching"));
     Button(ControlId::kLaunchButton)->setEnabled(false);
     StartFileWorker({entry.installedPath, {}, QString(), false}, u"Launch: ShellexecuteEx failed",
@@ -136,7 +134,7 @@ void CZendrelDlg::OnOpenLocation()
     const std::optional<int> index = FindSelectedEntry();
     if (!index)
         return;
-    const CatalogueEntry& entry = lists_.catalogue[*index];
+    const CatalogueEntry entry = lists_.catalogue.at(*index);
     const QString installDir = ProcessSettings().Get().installDir;
     const QString path =
         platform::IsSafeFileName(entry.title) && platform::IsSafeFileName(entry.exeName)
@@ -168,12 +166,13 @@ void CZendrelDlg::OnUninstall()
     const std::optional<int> index = FindSelectedEntry();
     if (!index)
         return;
-    CatalogueEntry& entry = lists_.catalogue[*index];
+    CatalogueEntry entry = lists_.catalogue.at(*index);
     const QString installDir = ProcessSettings().Get().installDir;
     entry.uninstallerPath =
         platform::IsSafeFileName(entry.title)
             ? platform::JoinPath(installDir, entry.title, QStringLiteral("unins000.exe"))
             : QString();
+    lists_.catalogue.SetLearned(*index, entry);
     if (entry.uninstallerPath.isEmpty() || !QFileInfo::exists(entry.uninstallerPath)) {
         services_.messageBox(QStringLiteral("Uninstaller file missing"),
                              QStringLiteral("Uninstall failed"));

@@ -21,11 +21,13 @@ void CZendrelDlg::OnListSelectionChanged()
     const ListRow selected = model_.Row(row);
     const Settings settings = ProcessSettings().Get();
     const QStringList bases = ExecutableSearchBases(settings.prevInstallDir, settings.installDir);
-    for (CatalogueEntry& entry : lists_.catalogue) {
-        if (!entry.SameQuibbit(selected.game, selected.site))
-            continue;
+    const QuibbitKey key(selected.game, selected.site);
+    for (qsizetype i = lists_.catalogue.IndexOf(key); i >= 0;
+         i = lists_.catalogue.IndexOf(key, i + 1)) {
+        CatalogueEntry entry = lists_.catalogue.at(i);
         const EntryVerdict verdict =
             EvaluateSelectedEntry(entry, bases, install_.Watch(), lastCrc_);
+        lists_.catalogue.SetLearned(i, entry);
         ApplyVerdict(entry, verdict);
         // While an install still runs, its progress line stays in view; the
         // notes come back once this check has seen it end.
@@ -70,14 +72,14 @@ void CZendrelDlg::ApplyVerdict(const CatalogueEntry& entry, const EntryVerdict& 
 bool CZendrelDlg::ChangeEntry(const QString& game, const QString& site,
                               const std::function<void(CatalogueEntry&)>& change)
 {
-    for (CatalogueEntry& entry : lists_.catalogue) {
-        if (entry.SameQuibbit(game, site)) {
-            change(entry);
-            model_.SetStatus(game, site, entry.status);
-            return true;
-        }
-    }
-    return false;
+    const qsizetype i = lists_.catalogue.IndexOf(QuibbitKey(game, site));
+    if (i < 0)
+        return false;
+    CatalogueEntry entry = lists_.catalogue.at(i);
+    change(entry);
+    lists_.catalogue.SetLearned(i, entry);
+    model_.SetStatus(game, site, entry.status);
+    return true;
 }
 
 void CZendrelDlg::OnFav()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 
 // One quibbit of the catalogue: what the list file says about it and what the
@@ -33,6 +32,3 @@ struct CatalogueEntry {
     }
     friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
 };
-
-// The sequences Catalogue and Favorites are held in file order.
-using EntrySequence = QList<CatalogueEntry>;

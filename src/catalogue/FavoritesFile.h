@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueEntry.h"
+#include "catalogue/EntrySequence.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,111 +1,19 @@
 #include "catalogue/ListFile.h"
 
-#include "platform/FileDigest.h"
+#include "catalogue/ListSyntax.h"
 #include "platform/Local8Bit.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+
+using listsyntax::ForEachField;
 
 namespace {
-
-// Eight fields, and a ninth that may carry the installer's checksum.
-constexpr int kUsedFields = 9;
-
-bool IsLineEnd(char c)
-{
-    return c == '\r' || c == '\n' || c == '\0';
-}
-
-// Texts that many entries repeat (sites, release dates) are decoded once per
-// parse and shared by the entries that carry them.
-class SharedTexts {
-public:
-    QString Text(QByteArrayView bytes)
-    {
-        auto known = texts_.constFind(bytes);
-        if (known == texts_.cend())
-            known = texts_.insert(bytes, platform::FromLocal8BitStrict(bytes));
-        return *known;
-    }
-
-private:
-    QHash<QByteArrayView, QString> texts_; // the views point into the parsed bytes
-};
-
-void SetField(CatalogueEntry& e, int index, QByteArrayView bytes, SharedTexts& shared)
-{
-    switch (index) {
-    case 0:
-        e.gameName = platform::FromLocal8BitStrict(bytes);
-        break;
-    case 1:
-        e.site = shared.Text(bytes);
-        break;
-    case 2:
-        e.title = platform::FromLocal8BitStrict(bytes);
-        break;
-    case 3:
-        e.exeName = platform::FromLocal8BitStrict(bytes);
-        break;
-    case 4:
-        e.setupName = platform::FromLocal8BitStrict(bytes);
-        break;
-    case 5:
-        e.checksum = platform::FromLocal8BitStrict(bytes);
-        break;
-    case 6:
-        e.releaseDate = shared.Text(bytes);
-        break;
-    case 7:
-        e.notes = platform::FromLocal8BitStrict(bytes).replace(u'|', QStringLiteral("\r\n"));
-        break;
-    case 8:
-        if (const std::optional<QByteArray> digest = platform::ParseSha256Field(bytes))
-            e.installerSha256 = QString::fromLatin1(*digest);
-        break;
-    default:
-        break;
-    }
-}
 
 // Calls f(line) for each non-empty line while it gives true.
 template <typename F> void ForEachLine(QByteArrayView bytes, F&& f)
 {
-    qsizetype pos = 0;
-    const qsizetype n = bytes.size();
-    while (pos < n) {
-        if (IsLineEnd(bytes[pos])) {
-            ++pos;
-            continue;
-        }
-        qsizetype end = pos;
-        while (end < n && !IsLineEnd(bytes[end]))
-            ++end;
-        if (!f(bytes.sliced(pos, end - pos)))
-            return;
-        pos = end;
-    }
-}
-
-// Calls f(index, field) for each field of a line; stops after `limit` fields.
-template <typename F> int ForEachField(QByteArrayView line, int limit, F&& f)
-{
-    int count = 0;
-    qsizetype pos = 0;
-    const qsizetype n = line.size();
-    while (pos < n && count < limit) {
-        while (pos < n && line[pos] == '#')
-            ++pos;
-        if (pos >= n)
-            break;
-        qsizetype end = pos;
-        while (end < n && line[end] != '#')
-            ++end;
-        f(count++, line.sliced(pos, end - pos));
-        pos = end;
-    }
-    return count;
+    listsyntax::ForEachLine(bytes, [&](qsizetype, QByteArrayView line) { return f(line); });
 }
 
 } // namespace
@@ -118,23 +26,9 @@ QList<QByteArrayView> SplitListLine(QByteArrayView line)
     return fields;
 }
 
-EntrySequence ParseListText(QByteArrayView bytes)
+EntrySequence ParseListText(const QByteArray& bytes)
 {
-    // One allocation of the sequence instead of growing it entry by entry.
-    qsizetype lines = 0;
-    ForEachLine(bytes, [&](QByteArrayView) { return ++lines > 0; });
-    EntrySequence entries;
-    entries.reserve(lines);
-    SharedTexts shared;
-    ForEachLine(bytes, [&](QByteArrayView line) {
-        CatalogueEntry entry;
-        const int fields = ForEachField(
-            line, kUsedFields, [&](int i, QByteArrayView f) { SetField(entry, i, f, shared); });
-        if (fields > 0)
-            entries.append(std::move(entry));
-        return true;
-    });
-    return entries;
+    return EntrySequence::FromListText(bytes);
 }
 
 namespace {

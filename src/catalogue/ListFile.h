@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueEntry.h"
+#include "catalogue/EntrySequence.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,8 +13,8 @@
 // fields are read and ignored. A run of '#' is one separator, so there are no
 // empty fields. A field that is not valid local 8-bit text is stored empty.
 
-// Entries of a list file's bytes.
-EntrySequence ParseListText(QByteArrayView bytes);
+// Entries of a list file's bytes, which they share.
+EntrySequence ParseListText(const QByteArray& bytes);
 
 // Every field of one line, in order (including those past the eighth).
 QList<QByteArrayView> SplitListLine(QByteArrayView line);

@@ -1,19 +1,13 @@
 #include "mainlist/FavoriteEdits.h"
 
-#include <algorithm>
-
 bool AddFavorite(const EntrySequence& catalogue, EntrySequence& favorites, const QString& game,
                  const QString& site)
 {
+    const QuibbitKey key(game, site);
     bool changed = false;
-    for (const CatalogueEntry& entry : catalogue) {
-        if (!entry.SameQuibbit(game, site))
-            continue;
-        const bool held =
-            std::any_of(favorites.cbegin(), favorites.cend(),
-                        [&](const CatalogueEntry& f) { return f.SameQuibbit(game, site); });
-        if (!held) {
-            favorites.append(entry);
+    for (qsizetype i = catalogue.IndexOf(key); i >= 0; i = catalogue.IndexOf(key, i + 1)) {
+        if (favorites.IndexOf(key) < 0) {
+            favorites.append(catalogue.at(i));
             changed = true;
         }
     }
@@ -22,10 +16,11 @@ bool AddFavorite(const EntrySequence& catalogue, EntrySequence& favorites, const
 
 bool RemoveFavorite(EntrySequence& favorites, const QString& game)
 {
-    const auto found = std::find_if(favorites.begin(), favorites.end(),
-                                    [&](const CatalogueEntry& f) { return f.gameName == game; });
-    if (found == favorites.end())
-        return false;
-    favorites.erase(found);
-    return true;
+    for (qsizetype i = 0; i < favorites.size(); ++i) {
+        if (favorites.GameName(i) == game) {
+            favorites.removeAt(i);
+            return true;
+        }
+    }
+    return false;
 }

@@ -28,6 +28,26 @@ bool ContainsFolded(QStringView haystack, QStringView needle)
     return false;
 }
 
+// The same over list-file bytes: in valid UTF-8 the letters A to Z are single
+// bytes, so folding them byte by byte finds what folding the text would.
+bool ContainsFolded(QByteArrayView haystack, QByteArrayView needle)
+{
+    const qsizetype n = needle.size();
+    const qsizetype last = haystack.size() - n;
+    const char* h = haystack.data();
+    const char* p = needle.data();
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (FoldAtoZ(char16_t(h[i])) != char16_t(p[0]))
+            continue;
+        qsizetype k = 1;
+        while (k < n && FoldAtoZ(char16_t(h[i + k])) == char16_t(p[k]))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString SearchPlaceholder()
@@ -77,6 +97,20 @@ SearchFilter::SearchFilter(const QString& searchText)
     , none_(!any_ && searchText.contains(u'|'))
     , needle_(any_ || none_ ? QString() : LowerAtoZ(searchText))
 {
+    const QuibbitKey key(needle_, QString());
+    hasBytes_ = key.HasBytes();
+    needleBytes_ = key.GameBytes().toByteArray();
+}
+
+bool SearchFilter::Passes(const EntrySequence& entries, qsizetype i) const
+{
+    if (any_ || none_)
+        return any_;
+    QByteArrayView game;
+    QByteArrayView site;
+    if (!hasBytes_ || !entries.NameAndSiteBytes(i, game, site))
+        return Passes(entries.GameName(i), entries.Site(i));
+    return (ContainsFolded(game, needleBytes_) || ContainsFolded(site, needleBytes_));
 }
 
 bool SearchFilter::Passes(QStringView game, QStringView site) const
@@ -94,13 +128,13 @@ bool PassesSearch(const CatalogueEntry& entry, const QString& searchText)
     return SearchFilter(searchText).Passes(entry);
 }
 
-bool ShowsOnTab(int tab, const CatalogueEntry& entry)
+bool ShowsOnTab(int tab, bool installed)
 {
     switch (tab) {
     case kTabGetMore:
-        return !entry.installed;
+        return !installed;
     case kTabInstalled:
-        return entry.installed;
+        return installed;
     case kTabFavorites:
         return true;
     default:
@@ -119,8 +153,7 @@ std::optional<TabEntries> EntriesForTab(int tab, const EntrySequence& catalogue,
     const int count = static_cast<int>(shown.source->size());
     shown.entries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const CatalogueEntry& entry = shown.source->at(i);
-        if (ShowsOnTab(tab, entry) && filter.Passes(entry))
+        if (ShowsOnTab(tab, shown.source->Installed(i)) && filter.Passes(*shown.source, i))
             shown.entries.push_back(i);
     }
     return shown;
@@ -146,9 +179,13 @@ bool OffersFindMyQuibbits(bool listEmpty, bool listLoading, QStringView searchTe
 
 bool OffersUpdateAll(bool listEmpty, bool rowSelected, const EntrySequence& catalogue)
 {
-    return !listEmpty && !rowSelected &&
-           std::any_of(catalogue.cbegin(), catalogue.cend(),
-                       [](const CatalogueEntry& e) { return e.updateAvailable; });
+    if (listEmpty || rowSelected)
+        return false;
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        if (catalogue.UpdateAvailable(i))
+            return true;
+    }
+    return false;
 }
 
 int CompareTexts(QStringView a, QStringView b)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "catalogue/CatalogueEntry.h"
+#include "catalogue/EntrySequence.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -56,18 +57,26 @@ public:
     // or of the site; a search text holding '|' matches nothing.
     bool Passes(QStringView game, QStringView site) const;
     bool Passes(const CatalogueEntry& entry) const { return Passes(entry.gameName, entry.site); }
+    // The same for entry i, read from the list's bytes where it can be.
+    bool Passes(const EntrySequence& entries, qsizetype i) const;
 
 private:
     bool any_ = true;
     bool none_ = false;
-    QString needle_; // already lower-cased
+    QString needle_;         // already lower-cased
+    QByteArray needleBytes_; // the same as list-file bytes
+    bool hasBytes_ = false;  // false when the needle has no list-file bytes
 };
 
 bool PassesSearch(const CatalogueEntry& entry, const QString& searchText);
 
 // Whether a catalogue entry belongs on "Get more" (not installed) or
 // "Installed" (installed). Every entry of Favorites belongs on "Favorites".
-bool ShowsOnTab(int tab, const CatalogueEntry& entry);
+bool ShowsOnTab(int tab, bool installed);
+inline bool ShowsOnTab(int tab, const CatalogueEntry& entry)
+{
+    return ShowsOnTab(tab, entry.installed);
+}
 
 // What a refill for `tab` shows: the sequence it draws from (tabs 0 and 1
 // `catalogue`, tab 2 `favorites`) and the positions in it of the entries that
@@ -120,25 +129,27 @@ void SortOrderBy(std::vector<int>& order, int column, bool sortAscending, const 
 {
     if (column < kGameColumn || column > kStatusColumn)
         return;
-    // The texts are read once, in row order, into one compact array: the
-    // comparisons then jump around that array, not the rows' storage.
-    std::vector<QStringView> keys(order.size());
-    for (std::size_t row = 0; row < keys.size(); ++row)
-        keys[row] = text(static_cast<int>(row), column);
-    const auto key = [&keys](int row) { return keys[static_cast<std::size_t>(row)]; };
     auto sortEnd = order.end();
     bool ascending = sortAscending;
     if (column == kStatusColumn) {
         // Either way empty statuses go last in their present order, so only
         // the rows with a status need comparing; the flag reverses the rest.
         sortEnd = std::stable_partition(order.begin(), order.end(),
-                                        [&](int row) { return !key(row).isEmpty(); });
+                                        [&](int row) { return !text(row, column).isEmpty(); });
         ascending = !sortAscending;
     }
-    std::stable_sort(order.begin(), sortEnd, [&](int a, int b) {
-        const int c = CompareTexts(key(a), key(b));
+    // The texts are read once into one compact array: the comparisons then
+    // jump around that array, not the rows' storage.
+    std::vector<std::pair<QString, int>> keyed;
+    keyed.reserve(static_cast<std::size_t>(sortEnd - order.begin()));
+    for (auto row = order.begin(); row != sortEnd; ++row)
+        keyed.emplace_back(text(*row, column), *row);
+    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+        const int c = CompareTexts(a.first, b.first);
         return ascending ? c < 0 : c > 0;
     });
+    for (std::size_t k = 0; k < keyed.size(); ++k)
+        order[k] = keyed[k].second;
 }
 
 // SortOrderBy over `rows`.

@@ -21,7 +21,8 @@ QVariant MainListModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole || !checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
-    return ShownText(Text(Shown(index.row()), index.column()), kCellTextLimit);
+    return ShownText(Text(order_[static_cast<std::size_t>(index.row())], index.column()),
+                     kCellTextLimit);
 }
 
 QVariant MainListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -52,10 +53,11 @@ void MainListModel::Fill(const ListRows& rows)
     EntrySequence own;
     own.reserve(static_cast<qsizetype>(rows.size()));
     for (const ListRow& row : rows) {
-        CatalogueEntry& entry = own.emplace_back();
+        CatalogueEntry entry;
         entry.gameName = row.game;
         entry.site = row.site;
         entry.status = row.status;
+        own.append(entry);
     }
     std::vector<int> entries(rows.size());
     std::iota(entries.begin(), entries.end(), 0);
@@ -70,14 +72,30 @@ void MainListModel::Reset(const EntrySequence& source, const std::vector<int>& e
     if (&source != &own_)
         own_.clear();
     source_ = &source;
-    slots_.clear();
-    slots_.reserve(entries.size());
+    entries_ = entries;
+    statusTexts_.assign(1, QString());
+    statusIndex_.clear();
+    statuses_.clear();
+    statuses_.reserve(entries.size());
     for (int entry : entries)
-        slots_.push_back(Slot{entry, source.at(entry).status});
-    order_.resize(slots_.size());
+        statuses_.push_back(Intern(source.Status(entry)));
+    order_.resize(entries_.size());
     std::iota(order_.begin(), order_.end(), 0);
     sortAscending_ = false;
     SortByText(kStatusColumn);
+}
+
+quint32 MainListModel::Intern(const QString& status)
+{
+    if (status.isEmpty())
+        return 0;
+    const auto known = statusIndex_.constFind(status);
+    if (known != statusIndex_.cend())
+        return *known;
+    const auto index = static_cast<quint32>(statusTexts_.size());
+    statusTexts_.push_back(status);
+    statusIndex_.insert(status, index);
+    return index;
 }
 
 void MainListModel::SortAfterRefill()
@@ -124,9 +142,8 @@ void MainListModel::SortByColumn(int column)
 
 ListRow MainListModel::Row(int row) const
 {
-    const Slot& slot = Shown(row);
-    const CatalogueEntry& entry = EntryOf(slot);
-    return ListRow{entry.gameName, entry.site, slot.status};
+    const int slot = order_[static_cast<std::size_t>(row)];
+    return ListRow{Text(slot, kGameColumn), Text(slot, kSiteColumn), StatusText(slot)};
 }
 
 ListRows MainListModel::Rows() const
@@ -140,8 +157,10 @@ ListRows MainListModel::Rows() const
 
 int MainListModel::FindRow(const QString& game, const QString& site) const
 {
+    const QuibbitKey key(game, site);
     for (std::size_t row = 0; row < order_.size(); ++row) {
-        if (EntryOf(Shown(static_cast<int>(row))).SameQuibbit(game, site))
+        const int entry = entries_[static_cast<std::size_t>(order_[row])];
+        if (entry < source_->size() && source_->IsQuibbit(entry, key))
             return static_cast<int>(row);
     }
     return -1;
@@ -149,52 +168,53 @@ int MainListModel::FindRow(const QString& game, const QString& site) const
 
 int MainListModel::SetStatus(const QString& game, const QString& site, const QString& status)
 {
+    const QuibbitKey key(game, site);
     int changed = 0;
     for (std::size_t row = 0; row < order_.size(); ++row) {
-        Slot& slot = slots_[static_cast<std::size_t>(order_[row])];
-        if (!EntryOf(slot).SameQuibbit(game, site))
+        const auto slot = static_cast<std::size_t>(order_[row]);
+        const int entry = entries_[slot];
+        if (entry >= source_->size() || !source_->IsQuibbit(entry, key))
             continue;
         ++changed;
-        if (slot.status == status)
+        if (StatusText(static_cast<int>(slot)) == status)
             continue;
-        slot.status = status;
+        statuses_[slot] = Intern(status);
         const QModelIndex cell = index(static_cast<int>(row), kStatusColumn);
         Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
     }
     return changed;
 }
 
-const MainListModel::Slot& MainListModel::Shown(int row) const
+const QString& MainListModel::StatusText(int slot) const
 {
-    return slots_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+    return statusTexts_[statuses_[static_cast<std::size_t>(slot)]];
 }
 
-const CatalogueEntry& MainListModel::EntryOf(const Slot& slot) const
+QString MainListModel::Text(int slot, int column) const
 {
     // A sequence that shrank under its rows shows them empty rather than
     // reading past its end.
-    static const CatalogueEntry gone;
-    return slot.entry >= 0 && slot.entry < source_->size() ? source_->at(slot.entry) : gone;
-}
-
-const QString& MainListModel::Text(const Slot& slot, int column) const
-{
-    static const QString none;
+    const int entry = entries_[static_cast<std::size_t>(slot)];
+    const bool present = entry >= 0 && entry < source_->size();
     switch (column) {
     case kGameColumn:
-        return EntryOf(slot).gameName;
+        return present ? source_->GameName(entry) : QString();
     case kSiteColumn:
-        return EntryOf(slot).site;
+        return present ? source_->Site(entry) : QString();
     case kStatusColumn:
-        return slot.status;
+        return StatusText(slot);
     default:
-        return none;
+        return QString();
     }
 }
 
 void MainListModel::SortByText(int column)
 {
-    SortOrderBy(order_, column, sortAscending_, [this](int row, int col) -> const QString& {
-        return Text(slots_[static_cast<std::size_t>(row)], col);
-    });
+    if (column == kStatusColumn) {
+        SortOrderBy(order_, column, sortAscending_,
+                    [this](int slot, int) -> const QString& { return StatusText(slot); });
+        return;
+    }
+    SortOrderBy(order_, column, sortAscending_,
+                [this](int slot, int col) { return Text(slot, col); });
 }

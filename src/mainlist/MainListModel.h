@@ -4,6 +4,7 @@
 #include "mainlist/ShownText.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 
 // The rows of the main list (control kList) for a view to show. Rows are kept
 // in the order they were filled and shown through a sorted index order.
@@ -60,20 +61,20 @@ public:
     int SetStatus(const QString& game, const QString& site, const QString& status);
 
 private:
-    struct Slot {
-        int entry; // position in *source_
-        QString status;
-    };
-
-    const Slot& Shown(int row) const;
-    const CatalogueEntry& EntryOf(const Slot& slot) const;
-    const QString& Text(const Slot& slot, int column) const;
+    QString Text(int slot, int column) const;
+    const QString& StatusText(int slot) const;
+    quint32 Intern(const QString& status);
     void Reset(const EntrySequence& source, const std::vector<int>& entries);
     void SortByText(int column);
 
     EntrySequence own_; // the source of rows filled as texts
     const EntrySequence* source_ = &own_;
-    std::vector<Slot> slots_; // in fill order
+    // Per row in fill order: its entry in *source_ and its status, as an
+    // index into statusTexts_ (a few bytes a row, however long the list).
+    std::vector<int> entries_;
+    std::vector<quint32> statuses_;
+    std::vector<QString> statusTexts_; // the first is the empty status
+    QHash<QString, quint32> statusIndex_;
     std::vector<int> order_;
     bool sortAscending_ = true;
 };

@@ -5,12 +5,10 @@ namespace operations {
 int ResolveEntryIndex(const EntrySequence& catalogue, int index, const QString& game,
                       const QString& site)
 {
-    if (index >= 0 && index < catalogue.size() && catalogue[index].SameQuibbit(game, site))
+    const QuibbitKey key(game, site);
+    if (index >= 0 && index < catalogue.size() && catalogue.IsQuibbit(index, key))
         return index;
-    for (qsizetype i = 0; i < catalogue.size(); ++i)
-        if (catalogue[i].SameQuibbit(game, site))
-            return static_cast<int>(i);
-    return -1;
+    return static_cast<int>(catalogue.IndexOf(key));
 }
 
 bool RunWatchList::Add(const WatchGroup& group)

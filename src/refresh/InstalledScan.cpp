@@ -50,11 +50,12 @@ void ApplyInstalledCheck(CatalogueEntry& entry, const QString& path)
 
 void CopyToFavorites(const CatalogueEntry& entry, EntrySequence& favorites)
 {
-    for (CatalogueEntry& favorite : favorites) {
-        if (favorite.SameQuibbit(entry.gameName, entry.site)) {
-            favorite.status = entry.status;
-            favorite.installed = entry.installed;
-        }
+    const QuibbitKey key(entry.gameName, entry.site);
+    for (qsizetype i = favorites.IndexOf(key); i >= 0; i = favorites.IndexOf(key, i + 1)) {
+        CatalogueEntry favorite = favorites.at(i);
+        favorite.status = entry.status;
+        favorite.installed = entry.installed;
+        favorites.SetLearned(i, favorite);
     }
 }
 
@@ -67,7 +68,8 @@ void ScanInstalled(EntrySequence& catalogue, EntrySequence& favorites, const Sea
     // Each base is listed once for the whole pass.
     const QStringList ordered = bases.Ordered();
     const FolderListings listings(ordered);
-    for (CatalogueEntry& entry : catalogue) {
+    for (qsizetype i = 0; i < catalogue.size(); ++i) {
+        CatalogueEntry entry = catalogue.at(i);
         const QString path = FindExecutable(ordered, entry.title, entry.exeName, &listings);
         const bool found = !path.isEmpty();
         if (found)
@@ -76,6 +78,7 @@ void ScanInstalled(EntrySequence& catalogue, EntrySequence& favorites, const Sea
         // them, so one copy at the end leaves the favourites as copying at
         // every point would.
         const bool copy = DeriveStatusAndNotes(entry, newest, passClock);
+        catalogue.SetLearned(i, entry);
         if (found || copy)
             CopyToFavorites(entry, favorites);
     }

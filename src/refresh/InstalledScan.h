@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/CatalogueEntry.h"
+#include "catalogue/EntrySequence.h"
 #include "platform/Tick.h"
 #include "refresh/StatusNotes.h"
 

@@ -125,9 +125,10 @@ int Parse(const char* file)
         return 1;
     }
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const QByteArray line = EntryJson(entries[i]);
+        const CatalogueEntry entry = entries.at(i);
+        const QByteArray line = EntryJson(entry);
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-        WarnUnsafeNames(file, i, entries[i]);
+        WarnUnsafeNames(file, i, entry);
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
@@ -216,13 +217,15 @@ int Scan(const char* dir, const char* now)
     const platform::ManualClock clock(at);
     refresh::ScanInstalled(catalogue, favorites, refresh::SearchBases::FromSettings(settings),
                            newest, clock);
-    QByteArray out;
-    for (const CatalogueEntry& e : catalogue)
-        out += ScannedEntryJson(e);
-    out += "{" + Key("hasNewRelease") + (newest.hasNewRelease ? "true" : "false") + ',' +
-           Key("newYear") + QByteArray::number(newest.newYear) + ',' + Key("newMonth") +
-           QByteArray::number(newest.newMonth) + ',' + Key("newDay") +
-           QByteArray::number(newest.newDay) + "}\n";
+    // One entry at a time: the output of a long list is never held whole.
+    for (const CatalogueEntry& e : catalogue) {
+        const QByteArray line = ScannedEntryJson(e);
+        std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    }
+    const QByteArray out = "{" + Key("hasNewRelease") + (newest.hasNewRelease ? "true" : "false") +
+                           ',' + Key("newYear") + QByteArray::number(newest.newYear) + ',' +
+                           Key("newMonth") + QByteArray::number(newest.newMonth) + ',' +
+                           Key("newDay") + QByteArray::number(newest.newDay) + "}\n";
     std::fwrite(out.constData(), 1, static_cast<size_t>(out.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -71,12 +71,11 @@ protected:
         const int row = Window().ListModel().FindRow(entry.gameName, entry.site);
         return row < 0 ? QStringLiteral("(not listed)") : Column(2)[row];
     }
-    const CatalogueEntry* Current(const CatalogueEntry& entry)
+    std::optional<CatalogueEntry> Current(const CatalogueEntry& entry)
     {
-        for (const CatalogueEntry& e : Window().Catalogue())
-            if (e.SameQuibbit(entry.gameName, entry.site))
-                return &e;
-        return nullptr;
+        const EntrySequence& catalogue = Window().Catalogue();
+        const qsizetype at = catalogue.IndexOf(QuibbitKey(entry.gameName, entry.site));
+        return at < 0 ? std::nullopt : std::optional(catalogue.at(at));
     }
     qsizetype Started() { return started_.Count(); }
     void KillQuibbits() { started_.EndAll(); }

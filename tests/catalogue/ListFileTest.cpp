@@ -205,17 +205,6 @@ TEST_F(LoadListFileTest, ReadListFileGivesTheBytesAsTheyAre)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(ParseListTextSharing, RepeatedSitesAndDatesShareOneText)
-{
-    const EntrySequence entries =
-        ::ParseListText("a#Arena#t#e#s#0x1#1/2/2020\r\nb#Arena#t#e#s#0x1#1/2/2020\r\nc#Hub\r\n");
-    ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[0].site.constData(), entries[1].site.constData());
-    EXPECT_EQ(entries[0].releaseDate.constData(), entries[1].releaseDate.constData());
-    EXPECT_EQ(entries[2].site, QStringLiteral("Hub"));
-    EXPECT_EQ(entries[1].checksum, QStringLiteral("0x1"));
-}
-
 struct NamesCase {
     const char* name;
     QByteArray text;

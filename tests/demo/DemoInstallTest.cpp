@@ -26,7 +26,7 @@ QStringList Installed(const CatalogueEntry& e)
 
 class DemoInstallTest : public DemoSiteTest {
 protected:
-    const CatalogueEntry& Chess() const { return Site().entries.first(); }
+    CatalogueEntry Chess() const { return Site().entries.at(0); }
     QString FolderFor(const CatalogueEntry& e) const
     {
         return target_.File(QStringLiteral("Games/Zendrel Quibbits/") + e.title);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DemoTables.h"
-#include "catalogue/CatalogueEntry.h"
+#include "catalogue/EntrySequence.h"
 
 #include <QDate>
 #include <QString>

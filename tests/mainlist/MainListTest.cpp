@@ -1,6 +1,7 @@
 #include "mainlist/MainList.h"
 
 #include "MainListTestRows.h"
+#include "catalogue/ListFile.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
@@ -79,6 +80,13 @@ TEST_P(SearchFilterTest, MatchesGameOrSite)
     const CatalogueEntry entry = Entry(c.game, c.site);
     EXPECT_EQ(PassesSearch(entry, c.search), c.passes);
     EXPECT_EQ(SearchFilter(c.search).Passes(entry), c.passes);
+    // The same entry read from a list file is searched in the file's bytes.
+    if (*c.game != '\0' && *c.site != '\0') {
+        const EntrySequence listed =
+            ParseListText(QByteArray(c.game) + '#' + QByteArray(c.site) + "\r\n");
+        ASSERT_EQ(listed.size(), 1);
+        EXPECT_EQ(SearchFilter(c.search).Passes(listed, 0), c.passes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -115,7 +123,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"İstanbul", "Arena", U("i"), false},
         FilterCase{"ШАХМАТЫ", "Arena", U("шахматы"), false},
         FilterCase{"ＡＢ", "Arena", U("ａｂ"), false},
-        FilterCase{"Straße", "Arena", U("STRASSE"), false}));
+        FilterCase{"Straße", "Arena", U("STRASSE"), false},
+        // a lone surrogate in the search finds the pair it is half of
+        FilterCase{"\xF0\x9F\x98\x80 Party", "Arena", QString(QChar(0xD83D)), true},
+        FilterCase{"Party", "Arena", QString(QChar(0xD83D)), false}));
 
 struct TabCase {
     int tab;
