@@ -1,5 +1,7 @@
 #include "bugreport/ReportText.h"
 
+#include "platform/BoundedRead.h"
+
 #include <QFile>
 #include <algorithm>
 #include <sys/utsname.h>
@@ -48,7 +50,7 @@ QString DistributionName(const QString& osReleasePath)
     QFile file(osReleasePath);
     if (!file.open(QIODevice::ReadOnly))
         return QString();
-    const QString text = QString::fromUtf8(file.read(kMaxOsReleaseBytes));
+    const QString text = QString::fromUtf8(platform::ReadAtMost(file, kMaxOsReleaseBytes));
     QString pretty;
     QString name;
     QString version;
@@ -120,7 +122,7 @@ QString SettingsText(const QString& iniPath)
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("Default options");
     // Sized by the bytes read, so NUL bytes stay in the text instead of ending it.
-    return QString::fromLocal8Bit(file.read(kMaxSettingsBytes));
+    return QString::fromLocal8Bit(platform::ReadAtMost(file, kMaxSettingsBytes));
 }
 
 QString DescriptionText(const QString& description)

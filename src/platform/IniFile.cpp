@@ -1,6 +1,7 @@
 #include "platform/IniFile.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BoundedRead.h"
 #include "platform/Local8Bit.h"
 
 #include <QFile>
@@ -175,7 +176,7 @@ std::optional<QByteArray> ReadWhole(const QString& path, int* err)
         *err = EFBIG;
         return std::nullopt;
     }
-    QByteArray bytes = file.read(kMaxProfileFileSize + 1);
+    QByteArray bytes = ReadAtMost(file, kMaxProfileFileSize + 1);
     if (bytes.size() > kMaxProfileFileSize) {
         *err = EFBIG;
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "platform/PartialDownload.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BoundedRead.h"
 
 #include <QFile>
 #include <QList>
@@ -27,7 +28,7 @@ std::optional<ResumeNote> ReadResumeNote(const QByteArray& notePath)
     QFile file(QFile::decodeName(notePath));
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray text = file.read(kMaxNoteBytes);
+    const QByteArray text = ReadAtMost(file, kMaxNoteBytes);
     const QList<QByteArray> lines = text.split('\n');
     // Header, URL, validator, byte count and the empty rest after the last newline.
     if (lines.size() != 5 || lines[0] != kNoteHeader || !lines[4].isEmpty())

@@ -1,6 +1,7 @@
 #include "refresh/ListValidator.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/BoundedRead.h"
 #include "platform/FileDigest.h"
 
 #include <QCryptographicHash>
@@ -54,7 +55,7 @@ std::optional<QByteArray> ReadSmallFile(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.read(kMaxValidatorFileBytes + 1);
+    QByteArray bytes = platform::ReadAtMost(file, kMaxValidatorFileBytes + 1);
     if (bytes.size() > kMaxValidatorFileBytes || file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;

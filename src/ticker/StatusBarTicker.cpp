@@ -1,5 +1,6 @@
 #include "ticker/StatusBarTicker.h"
 
+#include "platform/BoundedRead.h"
 #include "platform/ServerAddresses.h"
 #include "ticker/TickerSchedule.h"
 
@@ -22,7 +23,7 @@ QList<TickerItem> ReadTickerFile(const QString& path, QByteArray& lastError)
         return {};
     }
     // A schedule is a few lines; a huge file is read only this far.
-    const QByteArray bytes = file.read(kMaxScheduleBytes);
+    const QByteArray bytes = platform::ReadAtMost(file, kMaxScheduleBytes);
     file.close();
     file.remove();
     QList<TickerItem> items = ParseTickerFile(bytes);

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "platform/AtomicFile.h"
+#include "platform/BoundedRead.h"
 #include "platform/ProgramFolder.h"
 
 #include <QDir>
@@ -440,3 +441,39 @@ TEST(ProgramFilePathTest, NamesAFileInsideTheProgramFolder)
 }
 
 } // namespace
+
+struct BoundedReadCase {
+    const char* name;
+    qint64 fileBytes;
+    qint64 skip;
+    qint64 limit;
+    qint64 expected;
+};
+
+class ReadAtMostTest : public ::testing::TestWithParam<BoundedReadCase> {};
+
+TEST_P(ReadAtMostTest, GivesTheFileFromItsPositionUpToTheLimit)
+{
+    const BoundedReadCase& c = GetParam();
+    testsupport::TempFolder dir;
+    QByteArray bytes(c.fileBytes, Qt::Uninitialized);
+    for (qint64 i = 0; i < c.fileBytes; ++i)
+        bytes[i] = static_cast<char>('a' + i % 26);
+    dir.Write(QStringLiteral("f"), bytes);
+    QFile file(dir.File(QStringLiteral("f")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.seek(c.skip));
+    EXPECT_EQ(platform::ReadAtMost(file, c.limit), bytes.mid(c.skip, c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadAtMostTest,
+                         ::testing::Values(BoundedReadCase{"ShorterThanTheLimit", 10, 0, 1 << 30,
+                                                           10},
+                                           BoundedReadCase{"LongerThanTheLimit", 100, 0, 64, 64},
+                                           BoundedReadCase{"ExactlyTheLimit", 64, 0, 64, 64},
+                                           BoundedReadCase{"FromItsPosition", 100, 90, 64, 10},
+                                           BoundedReadCase{"Empty", 0, 0, 64, 0},
+                                           BoundedReadCase{"NoRoom", 10, 0, 0, 0}),
+                         [](const ::testing::TestParamInfo<BoundedReadCase>& info) {
+                             return std::string(info.param.name);
+                         });
