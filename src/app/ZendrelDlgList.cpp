@@ -39,12 +39,12 @@ void CZendrelDlg::FillList()
             currentTab_ = tab;
             ResetSearch();
         }
-        if (const std::optional<TabEntries> shown =
+        if (std::optional<TabEntries> shown =
                 EntriesForTab(tab, lists_.catalogue, lists_.favorites, searchText_)) {
             const bool empty = shown->entries.empty();
             // The rows refer to the catalogue or the favourites, both refilled after
             // every change that moves their entries.
-            model_.Fill(*shown->source, shown->entries); // sorts as every refill ends
+            model_.Fill(*shown->source, std::move(shown->entries)); // sorts as every refill ends
             filled = true;
             if (tab == kTabFavorites) {
                 ShowControl(ControlId::kFindMyQuibbitsButton, false);

@@ -41,10 +41,10 @@ QVariant MainListModel::headerData(int section, Qt::Orientation orientation, int
     }
 }
 
-void MainListModel::Fill(const EntrySequence& source, const std::vector<int>& entries)
+void MainListModel::Fill(const EntrySequence& source, std::vector<int> entries)
 {
     beginResetModel();
-    Reset(source, entries);
+    Reset(source, std::move(entries));
     endResetModel();
 }
 
@@ -63,22 +63,26 @@ void MainListModel::Fill(const ListRows& rows)
     std::iota(entries.begin(), entries.end(), 0);
     beginResetModel();
     own_ = std::move(own);
-    Reset(own_, entries);
+    Reset(own_, std::move(entries));
     endResetModel();
 }
 
-void MainListModel::Reset(const EntrySequence& source, const std::vector<int>& entries)
+void MainListModel::Reset(const EntrySequence& source, std::vector<int> entries)
 {
     if (&source != &own_)
         own_.clear();
     source_ = &source;
-    entries_ = entries;
+    entries_ = std::move(entries);
     statusTexts_.assign(1, QString());
     statusIndex_.clear();
     statuses_.clear();
-    statuses_.reserve(entries.size());
-    for (int entry : entries)
-        statuses_.push_back(Intern(source.Status(entry)));
+    for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+        const quint32 status = Intern(source.Status(entries_[slot]));
+        if (status != 0 && statuses_.empty())
+            statuses_.resize(entries_.size());
+        if (status != 0)
+            statuses_[slot] = status;
+    }
     order_.resize(entries_.size());
     std::iota(order_.begin(), order_.end(), 0);
     sortAscending_ = false;
@@ -178,6 +182,8 @@ int MainListModel::SetStatus(const QString& game, const QString& site, const QSt
         ++changed;
         if (StatusText(static_cast<int>(slot)) == status)
             continue;
+        if (statuses_.empty())
+            statuses_.resize(entries_.size());
         statuses_[slot] = Intern(status);
         const QModelIndex cell = index(static_cast<int>(row), kStatusColumn);
         Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
@@ -187,7 +193,7 @@ int MainListModel::SetStatus(const QString& game, const QString& site, const QSt
 
 const QString& MainListModel::StatusText(int slot) const
 {
-    return statusTexts_[statuses_[static_cast<std::size_t>(slot)]];
+    return statusTexts_[statuses_.empty() ? 0 : statuses_[static_cast<std::size_t>(slot)]];
 }
 
 QString MainListModel::Text(int slot, int column) const

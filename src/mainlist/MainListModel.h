@@ -30,7 +30,7 @@ public:
 
     // Replaces all rows (one model reset) with the entries of `source` at
     // `entries`, then sorts as after every refill.
-    void Fill(const EntrySequence& source, const std::vector<int>& entries);
+    void Fill(const EntrySequence& source, std::vector<int> entries);
     // The same with rows of the model's own.
     void Fill(const ListRows& rows);
 
@@ -64,13 +64,14 @@ private:
     QString Text(int slot, int column) const;
     const QString& StatusText(int slot) const;
     quint32 Intern(const QString& status);
-    void Reset(const EntrySequence& source, const std::vector<int>& entries);
+    void Reset(const EntrySequence& source, std::vector<int> entries);
     void SortByText(int column);
 
     EntrySequence own_; // the source of rows filled as texts
     const EntrySequence* source_ = &own_;
     // Per row in fill order: its entry in *source_ and its status, as an
     // index into statusTexts_ (a few bytes a row, however long the list).
+    // No statuses at all while every row's is empty.
     std::vector<int> entries_;
     std::vector<quint32> statuses_;
     std::vector<QString> statusTexts_; // the first is the empty status
