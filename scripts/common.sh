@@ -22,6 +22,8 @@ ZENDREL_TEST_PACKAGES=(
 # 32-bit ones); the tests and the demo build Windows programs with mingw-w64
 # and makensis.
 ZENDREL_WINE_PACKAGES=(mingw-w64 nsis wine wine64 wine32:i386)
+# The Debian package: its build (debhelper) and its check (lintian).
+ZENDREL_PACKAGE_PACKAGES=(dpkg-dev debhelper lintian)
 
 log() { printf '== %s\n' "$*"; }
 
@@ -70,6 +72,41 @@ build() {
   [ $# -gt 0 ] && targets=(--target "$@")
   cmake --build "$dir" "${targets[@]}" -- -j"$(nproc)" >"$dir.build.log" 2>&1 ||
     { grep -E 'error|FAILED' -A5 "$dir.build.log" | head -80 >&2; echo "build failed: see $dir.build.log" >&2; return 1; }
+}
+
+# first_start PROGRAM HOME: starts an installed PROGRAM once under a private
+# Xvfb with HOME as its home, no program folder given and the servers on
+# loopback where nothing answers. Succeeds when the window comes up with the
+# shipped list in HOME/.local/share/zendrel; otherwise prints the program's
+# output and fails.
+first_start() {
+  # A script of its own: xvfb-run's shell does not pass on bash functions.
+  local script
+  script=$(
+    cat <<'SCRIPT'
+"$program" >"$HOME/zendrel.log" 2>&1 &
+pid=$!
+for ((i = 0; i < 200; i++)); do
+  if [ -f "$HOME/.local/share/zendrel/gnames.txt" ] &&
+    xdotool search --onlyvisible --name '^Zendrel$' >/dev/null 2>&1; then
+    kill "$pid"
+    wait "$pid"
+    exit 0
+  fi
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill "$pid" 2>/dev/null
+wait "$pid"
+cat "$HOME/zendrel.log" >&2
+exit 1
+SCRIPT
+  )
+  mkdir -p "$2" &&
+    env -u ZENDREL_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u DISPLAY -u WAYLAND_DISPLAY \
+      HOME="$2" program="$1" QT_QPA_PLATFORM=xcb \
+      ZENDREL_SERVER=http://127.0.0.1:9 ZENDREL_STORE=http://127.0.0.1:9 ZENDREL_FTP=127.0.0.1:9 \
+      xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" bash -c "$script"
 }
 
 configure_and_build() {
