@@ -681,9 +681,11 @@ DownloadResult DownloadWhole(const QString& url, const QByteArray& target,
 }
 
 // The bytes an earlier download of `url` left in the body file, or none (and
-// an emptied file). The note is used up either way: while this transfer runs
-// the file no longer matches it.
-ResumeNote TakeHeldPart(const PartialDownload& partial, int fd, const QByteArray& url)
+// an emptied file); nullopt when the file holds bytes it cannot let go of.
+// The note is used up either way: while this transfer runs the file no
+// longer matches it.
+std::optional<ResumeNote> TakeHeldPart(const PartialDownload& partial, int fd,
+                                       const QByteArray& url)
 {
     const std::optional<ResumeNote> note = ReadResumeNote(partial.notePath);
     ::unlink(partial.notePath.constData());
@@ -695,9 +697,9 @@ ResumeNote TakeHeldPart(const PartialDownload& partial, int fd, const QByteArray
         return *note;
     // Only a file that holds something: emptying a file tells ext4 to force
     // all of its next contents to disk when it is closed.
-    if (st.st_size != 0)
-        ::ftruncate(fd, 0);
-    return {};
+    if (st.st_size != 0 && ::ftruncate(fd, 0) != 0)
+        return std::nullopt;
+    return ResumeNote{};
 }
 
 // Keeps the bytes of a transfer that stopped early for the next attempt when
@@ -745,7 +747,15 @@ DownloadResult DownloadResumable(const QString& url, const QByteArray& target,
     NoteOwnTemporaryFile(partial.bodyPath);
     CopyModeOfTarget(fd, target);
     const QByteArray urlBytes = url.toUtf8();
-    const ResumeNote held = TakeHeldPart(partial, fd, urlBytes);
+    const std::optional<ResumeNote> taken = TakeHeldPart(partial, fd, urlBytes);
+    if (!taken) {
+        // Old bytes that stay would trail the new body: fetch it whole instead.
+        ForgetOwnTemporaryFile(partial.bodyPath);
+        ::unlink(partial.bodyPath.constData());
+        ::close(fd);
+        return DownloadWhole(url, target, observer, options);
+    }
+    const ResumeNote& held = *taken;
 
     Transfer transfer(observer, options);
     const auto [limit, isSpace] = FileLimit(options, target, held.bytes);
