@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Opener.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StartTrace.h"
 #include "skin/SkinPictures.h"
 #include "skinrules/FaceLayout.h"
 #include "skinrules/ScreenScale.h"
@@ -259,7 +260,9 @@ void CZendrelDlg::ShowListBackground(int picture)
 bool CZendrelDlg::OnInitDialog()
 {
     InitSkin();
+    platform::TracePhase("skin-pictures");
     appIcon_ = AppIcon();
+    AtNextPaint(this, [] { platform::TracePhase("first-paint"); });
     // Every size of the icon is decoded and sent to the X server when it is
     // set: done once the window shows, while the list is still loading.
     AfterFirstPaint(this, [this] { setWindowIcon(appIcon_); });

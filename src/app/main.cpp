@@ -3,6 +3,7 @@
 #include "commandline/CommandLine.h"
 #include "platform/AtomicFile.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StartTrace.h"
 #include "platform/Workers.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    platform::TracePhase("main");
     // Answered before QApplication: --help and --version need no display.
     const int answered = commandline::AnswerBeforeStart(argc, argv, stdout, stderr);
     if (answered >= 0)
@@ -23,6 +25,7 @@ int main(int argc, char* argv[])
     platform::ProvideShippedFile(QString::fromLatin1(kListFileName));
 
     QApplication application(argc, argv);
+    platform::TracePhase("application");
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
     QApplication::setDesktopFileName(QStringLiteral("zendrel"));
     CZendrelApp app;
