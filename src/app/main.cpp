@@ -2,6 +2,7 @@
 #include "catalogue/FileNames.h"
 #include "commandline/CommandLine.h"
 #include "platform/AtomicFile.h"
+#include "platform/FontWarmUp.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StartTrace.h"
 #include "platform/Workers.h"
@@ -17,6 +18,9 @@ int main(int argc, char* argv[])
     const int answered = commandline::AnswerBeforeStart(argc, argv, stdout, stderr);
     if (answered >= 0)
         return answered;
+    // The window's first text needs the font configuration: read it while
+    // the application connects to the display.
+    platform::FontWarmUp fonts;
     // What a killed or crashed Zendrel left behind; never what another
     // running one still writes.
     platform::RemoveStaleTemporaryFiles(platform::ProgramFolder());
@@ -26,6 +30,8 @@ int main(int argc, char* argv[])
 
     QApplication application(argc, argv);
     platform::TracePhase("application");
+    fonts.Wait();
+    platform::TracePhase("fonts-read");
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
     QApplication::setDesktopFileName(QStringLiteral("zendrel"));
     CZendrelApp app;
