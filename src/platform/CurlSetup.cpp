@@ -1,16 +1,65 @@
 #include "platform/CurlSetup.h"
 
-#include <curl/curl.h>
+#include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace platform {
 
-bool CurlGlobalInit()
+namespace {
+
+template <typename Function> bool Find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool FindAll(void* library, CurlFunctions& f)
+{
+    return Find(library, "curl_easy_init", f.easy_init) &&
+           Find(library, "curl_easy_setopt", f.easy_setopt) &&
+           Find(library, "curl_easy_getinfo", f.easy_getinfo) &&
+           Find(library, "curl_easy_cleanup", f.easy_cleanup) &&
+           Find(library, "curl_slist_append", f.slist_append) &&
+           Find(library, "curl_slist_free_all", f.slist_free_all) &&
+           Find(library, "curl_multi_init", f.multi_init) &&
+           Find(library, "curl_multi_add_handle", f.multi_add_handle) &&
+           Find(library, "curl_multi_perform", f.multi_perform) &&
+           Find(library, "curl_multi_info_read", f.multi_info_read) &&
+           Find(library, "curl_multi_poll", f.multi_poll) &&
+           Find(library, "curl_multi_remove_handle", f.multi_remove_handle) &&
+           Find(library, "curl_multi_cleanup", f.multi_cleanup);
+}
+
+// Why libcurl cannot be used, or empty when it can.
+QByteArray OpenCurl(CurlFunctions& functions)
+{
+    // Never closed: transfers may run on any thread until the process ends.
+    void* library = dlopen(ZENDREL_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return QByteArray("cannot load ") + dlerror();
+    decltype(&curl_global_init) globalInit = nullptr;
+    if (!Find(library, "curl_global_init", globalInit) || !FindAll(library, functions))
+        return QByteArrayLiteral(ZENDREL_CURL_SONAME " lacks a function the downloads use");
+    if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return QByteArrayLiteral(ZENDREL_CURL_SONAME " could not set itself up");
+    return QByteArray();
+}
+
+} // namespace
+
+const CurlFunctions* Curl()
 {
     static std::once_flag once;
-    static CURLcode code = CURLE_FAILED_INIT;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return code == CURLE_OK;
+    static CurlFunctions functions;
+    static bool usable = false;
+    std::call_once(once, [] {
+        const QByteArray problem = OpenCurl(functions);
+        usable = problem.isEmpty();
+        if (!usable)
+            std::fprintf(stderr, "zendrel: no downloads: %s\n", problem.constData());
+    });
+    return usable ? &functions : nullptr;
 }
 
 QByteArray LoopbackNoProxyList()
