@@ -35,7 +35,7 @@ bool FindAll(void* library, CurlFunctions& f)
 QByteArray OpenCurl(CurlFunctions& functions)
 {
     // Never closed: transfers may run on any thread until the process ends.
-    void* library = dlopen(ZENDREL_CURL_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void* library = dlopen(ZENDREL_CURL_SONAME, RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr)
         return QByteArray("cannot load ") + dlerror();
     decltype(&curl_global_init) globalInit = nullptr;
