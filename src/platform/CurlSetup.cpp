@@ -1,5 +1,7 @@
 #include "platform/CurlSetup.h"
 
+#include "platform/Workers.h"
+
 #include <cstdio>
 #include <dlfcn.h>
 #include <mutex>
@@ -7,6 +9,24 @@
 namespace platform {
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZENDREL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZENDREL_SANITIZED 1
+#endif
+#endif
+
+#ifdef ZENDREL_SANITIZED
+// The sanitizers' allocator must stay in front of every library's.
+constexpr int kOwnSymbolsFirst = 0;
+#else
+// libcurl's libraries find the symbols they use among themselves first,
+// instead of walking the window libraries' forty objects for each: half the
+// time of the open. Nothing of ours replaces a symbol of theirs.
+constexpr int kOwnSymbolsFirst = RTLD_DEEPBIND;
+#endif
 
 template <typename Function> bool Find(void* library, const char* name, Function& function)
 {
@@ -35,7 +55,7 @@ bool FindAll(void* library, CurlFunctions& f)
 QByteArray OpenCurl(CurlFunctions& functions)
 {
     // Never closed: transfers may run on any thread until the process ends.
-    void* library = dlopen(ZENDREL_CURL_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    void* library = dlopen(ZENDREL_CURL_SONAME, RTLD_LAZY | RTLD_LOCAL | kOwnSymbolsFirst);
     if (library == nullptr)
         return QByteArray("cannot load ") + dlerror();
     decltype(&curl_global_init) globalInit = nullptr;
@@ -60,6 +80,11 @@ const CurlFunctions* Curl()
             std::fprintf(stderr, "zendrel: no downloads: %s\n", problem.constData());
     });
     return usable ? &functions : nullptr;
+}
+
+bool OpenCurlAhead()
+{
+    return StartWorker([] { Curl(); });
 }
 
 QByteArray LoopbackNoProxyList()
