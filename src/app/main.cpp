@@ -2,6 +2,7 @@
 #include "catalogue/FileNames.h"
 #include "commandline/CommandLine.h"
 #include "platform/AtomicFile.h"
+#include "platform/CurlSetup.h"
 #include "platform/FontWarmUp.h"
 #include "platform/ProgramFolder.h"
 #include "platform/StartTrace.h"
@@ -32,6 +33,10 @@ int main(int argc, char* argv[])
     platform::TracePhase("application");
     fonts.Wait();
     platform::TracePhase("fonts-read");
+    // The list's download needs libcurl and its libraries, a few ms to open:
+    // opened while the window is built, once the application has opened
+    // its own plugins.
+    platform::OpenCurlAhead();
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
     QApplication::setDesktopFileName(QStringLiteral("zendrel"));
     CZendrelApp app;

@@ -32,6 +32,10 @@ struct CurlFunctions {
 // process; nullptr when any of that failed, which is said once on stderr.
 const CurlFunctions* Curl();
 
+// Opens libcurl on a worker of its own, so that the first transfer finds it
+// open; false when no worker could start (the transfer then opens it).
+bool OpenCurlAhead();
+
 // The no-proxy list to give libcurl: the environment's, plus loopback, which
 // never goes through a proxy whatever the environment says.
 QByteArray LoopbackNoProxyList();
