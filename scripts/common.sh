@@ -7,7 +7,7 @@ ZENDREL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 ZENDREL_BUILD_PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache git
   qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins
-  libcurl4-openssl-dev libpng-dev zlib1g-dev libx11-dev libssl-dev
+  libcurl4-openssl-dev libpng-dev zlib1g-dev libx11-dev libssl-dev libfontconfig-dev
   libcpp-httplib-dev libgtest-dev
   fonts-liberation2 fonts-dejavu-core xdg-utils xdg-user-dirs util-linux openssl curl
 )

@@ -1,6 +1,7 @@
 #include "app/CZendrelApp.h"
 
 #include "app/CZendrelDlg.h"
+#include "platform/StartTrace.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -16,7 +17,9 @@ bool CZendrelApp::InitInstance()
     // the program ends when the main window closes, and only then.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     CZendrelDlg dialog;
+    platform::TracePhase("window-constructed");
     dialog.OnInitDialog();
+    platform::TracePhase("window-built");
     QEventLoop loop;
     QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
     dialog.show();

@@ -8,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Opener.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StartTrace.h"
 #include "skin/SkinPictures.h"
 #include "skinrules/FaceLayout.h"
 #include "skinrules/ScreenScale.h"
@@ -258,11 +259,21 @@ void CZendrelDlg::ShowListBackground(int picture)
 
 bool CZendrelDlg::OnInitDialog()
 {
+    // The list's download and scan need only the settings: started first,
+    // they run while the face is built and the list is often filled before
+    // the window's first paint.
+    const std::optional<int> startTab = LoadSettings();
+    listRefresh_.Start();
     InitSkin();
-    appIcon_ = AppIcon();
-    // Every size of the icon is decoded and sent to the X server when it is
-    // set: done once the window shows, while the list is still loading.
-    AfterFirstPaint(this, [this] { setWindowIcon(appIcon_); });
+    platform::TracePhase("skin-pictures");
+    AtNextPaint(this, [] { platform::TracePhase("first-paint"); });
+    // Every size of the icon is decoded, and sent to the X server when it is
+    // set: done once the window shows. Only a minimised window shows it.
+    AfterFirstPaint(this, [this] {
+        appIcon_ = AppIcon();
+        setWindowIcon(appIcon_);
+        tray_.SetIcon(appIcon_);
+    });
     PlaceControls();
     ApplyScreenScale();
     QFont infoFont(QStringLiteral("Verdana"));
@@ -280,15 +291,14 @@ bool CZendrelDlg::OnInitDialog()
     tabs_->addTab(QStringLiteral("Favorites"));
     searchText_ = SearchPlaceholder();
     PushSearchText(searchText_);
-    if (const std::optional<int> startTab = LoadSettings())
+    if (startTab)
         tabs_->setCurrentIndex(*startTab);
     // Topmost from the first frame on; without always-on-top only for the
     // first second, so the newly started window is not lost behind others.
     SetTopmost(true);
     if (!ProcessSettings().Get().alwaysOnTop)
         timers_->Set(TimerId::kTopmostOffTimer, kTopmostAtStartMs);
-    tray_.SetUp(appIcon_);
-    listRefresh_.Start();
+    tray_.SetUp();
     // What the first screen does not need (the sound module, the update
     // check, the news download) starts once the window is on the screen;
     // CTRL counts as held at start when it is held now.

@@ -8,6 +8,7 @@
 #include "ids/TimerIds.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ServerAddresses.h"
+#include "platform/StartTrace.h"
 #include "platform/Tick.h"
 #include "platform/Workers.h"
 #include "refresh/InstalledScan.h"
@@ -70,6 +71,7 @@ void ListRefresh::OnDone(refresh::ListResult result)
     face_.EnableControls();
     loading_ = false;
     face_.FillList();
+    platform::TracePhase("list-filled");
     face_.ListShown();
     if (!result.message.isEmpty())
         face_.SetInfoText(result.message);

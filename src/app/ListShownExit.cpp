@@ -1,6 +1,7 @@
 #include "app/ListShownExit.h"
 
 #include "app/FirstPaint.h"
+#include "platform/StartTrace.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,6 +13,7 @@ namespace {
 
 void Report(int delayMs)
 {
+    platform::TracePhase("list-shown");
     std::fprintf(stderr, "zendrel: list shown\n");
     std::fflush(stderr);
     QTimer::singleShot(delayMs, qApp, [] { QCoreApplication::exit(0); });

@@ -23,9 +23,9 @@ TrayIcon::TrayIcon(QWidget& window, MainFace& face, platform::TimerTable& timers
 {
 }
 
-void TrayIcon::SetUp(const QIcon& icon)
+void TrayIcon::SetUp()
 {
-    icon_ = new QSystemTrayIcon(icon, &window_);
+    icon_ = new QSystemTrayIcon(&window_);
     icon_->setToolTip(QStringLiteral("Zendrel"));
     QObject::connect(icon_, &QSystemTrayIcon::activated, &window_,
                      [this](QSystemTrayIcon::ActivationReason reason) {
@@ -34,6 +34,11 @@ void TrayIcon::SetUp(const QIcon& icon)
                          else if (reason == QSystemTrayIcon::Context)
                              OnNotify(TrayMessage::kTrayIconId, TrayMessage::kTrayContextMenu);
                      });
+}
+
+void TrayIcon::SetIcon(const QIcon& icon)
+{
+    icon_->setIcon(icon);
 }
 
 void TrayIcon::MinimizeToTray()

@@ -17,7 +17,10 @@ public:
     TrayIcon(QWidget& window, MainFace& face, platform::TimerTable& timers,
              std::function<void()> exitProgram);
 
-    void SetUp(const QIcon& icon);
+    // The icon, hidden until the window is minimised to the tray; its
+    // picture may follow with SetIcon.
+    void SetUp();
+    void SetIcon(const QIcon& icon);
     // The window was minimised with "Minimize to tray" on.
     void MinimizeToTray();
     // The tray-hide timer: hides the window behind its icon.

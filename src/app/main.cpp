@@ -2,7 +2,10 @@
 #include "catalogue/FileNames.h"
 #include "commandline/CommandLine.h"
 #include "platform/AtomicFile.h"
+#include "platform/CurlSetup.h"
+#include "platform/FontWarmUp.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StartTrace.h"
 #include "platform/Workers.h"
 
 #include <QApplication>
@@ -11,10 +14,14 @@
 
 int main(int argc, char* argv[])
 {
+    platform::TracePhase("main");
     // Answered before QApplication: --help and --version need no display.
     const int answered = commandline::AnswerBeforeStart(argc, argv, stdout, stderr);
     if (answered >= 0)
         return answered;
+    // The window's first text needs the font configuration: read it while
+    // the application connects to the display.
+    platform::FontWarmUp fonts;
     // What a killed or crashed Zendrel left behind; never what another
     // running one still writes.
     platform::RemoveStaleTemporaryFiles(platform::ProgramFolder());
@@ -23,6 +30,13 @@ int main(int argc, char* argv[])
     platform::ProvideShippedFile(QString::fromLatin1(kListFileName));
 
     QApplication application(argc, argv);
+    platform::TracePhase("application");
+    fonts.Wait();
+    platform::TracePhase("fonts-read");
+    // The list's download needs libcurl and its libraries, a few ms to open:
+    // opened while the window is built, once the application has opened
+    // its own plugins.
+    platform::OpenCurlAhead();
     QApplication::setApplicationName(QStringLiteral("Zendrel"));
     QApplication::setDesktopFileName(QStringLiteral("zendrel"));
     CZendrelApp app;

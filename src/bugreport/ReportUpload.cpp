@@ -91,9 +91,9 @@ private:
 QString Upload::Run(const UploadTarget& target)
 {
     Status(QStringLiteral("Connecting to the Internet..."));
-    if (!platform::CurlGlobalInit())
+    if (platform::Curl() == nullptr)
         return NoInternetText();
-    CURL* easy = curl_easy_init();
+    CURL* easy = platform::Curl()->easy_init();
     if (!easy)
         return NoInternetText();
 
@@ -109,53 +109,54 @@ QString Upload::Run(const UploadTarget& target)
     const QByteArray caFile = QFile::encodeName(platform::ExtraCaFile());
     const long stallSeconds = std::max(1L, static_cast<long>((stallMs_ + 999) / 1000));
 
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(easy, CURLOPT_USERNAME, user.constData());
-    curl_easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
-    curl_easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    platform::Curl()->easy_setopt(easy, CURLOPT_URL, url.constData());
+    platform::Curl()->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    platform::Curl()->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "ftp");
+    platform::Curl()->easy_setopt(easy, CURLOPT_USERNAME, user.constData());
+    platform::Curl()->easy_setopt(easy, CURLOPT_PASSWORD, password.constData());
+    platform::Curl()->easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
+    platform::Curl()->easy_setopt(easy, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     // Over TLS 1.3 a server's session tickets may sit unread on the data
     // connection; closing it then resets it and the server loses the report's
     // tail while the transfer still counts as complete. TLS 1.2 has no such tickets.
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION,
-                     static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
-                         static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
+    platform::Curl()->easy_setopt(easy, CURLOPT_SSLVERSION,
+                                  static_cast<long>(CURL_SSLVERSION_TLSv1_2) |
+                                      static_cast<long>(CURL_SSLVERSION_MAX_TLSv1_2));
     if (!caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
-    curl_easy_setopt(easy, CURLOPT_FTP_CREATE_MISSING_DIRS,
-                     static_cast<long>(CURLFTP_CREATE_DIR_NONE));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(stallMs_, 1)));
+        platform::Curl()->easy_setopt(easy, CURLOPT_CAINFO, caFile.constData());
+    platform::Curl()->easy_setopt(easy, CURLOPT_TRANSFERTEXT, 0L);
+    platform::Curl()->easy_setopt(easy, CURLOPT_FTP_CREATE_MISSING_DIRS,
+                                  static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    platform::Curl()->easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS,
+                                  static_cast<long>(std::max(stallMs_, 1)));
     // Also bounds the wait for the server's goodbye when the connection closes.
-    curl_easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
-    curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size_));
-    curl_easy_setopt(easy, CURLOPT_READFUNCTION, &Upload::OnRead);
-    curl_easy_setopt(easy, CURLOPT_READDATA, this);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Upload::OnSocket);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+    platform::Curl()->easy_setopt(easy, CURLOPT_SERVER_RESPONSE_TIMEOUT, stallSeconds);
+    platform::Curl()->easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+    platform::Curl()->easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size_));
+    platform::Curl()->easy_setopt(easy, CURLOPT_READFUNCTION, &Upload::OnRead);
+    platform::Curl()->easy_setopt(easy, CURLOPT_READDATA, this);
+    platform::Curl()->easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Upload::OnSocket);
+    platform::Curl()->easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
     // The control connection's traffic counts as activity for the watchdog;
     // with a debug function of our own nothing is printed.
-    curl_easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Upload::OnDebug);
-    curl_easy_setopt(easy, CURLOPT_DEBUGDATA, this);
-    curl_easy_setopt(easy, CURLOPT_VERBOSE, 1L);
+    platform::Curl()->easy_setopt(easy, CURLOPT_DEBUGFUNCTION, &Upload::OnDebug);
+    platform::Curl()->easy_setopt(easy, CURLOPT_DEBUGDATA, this);
+    platform::Curl()->easy_setopt(easy, CURLOPT_VERBOSE, 1L);
 
     Progress(0);
     const CURLcode code = Perform(easy);
-    curl_easy_cleanup(easy);
+    platform::Curl()->easy_cleanup(easy);
     Progress(0);
     return code == CURLE_OK && !stalled_ && !readFailed_ ? QString() : TextOfCode(code);
 }
 
 CURLcode Upload::Perform(CURL* easy)
 {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = platform::Curl()->multi_init();
     if (!multi)
         return CURLE_OUT_OF_MEMORY;
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        curl_multi_cleanup(multi);
+    if (platform::Curl()->multi_add_handle(multi, easy) != CURLM_OK) {
+        platform::Curl()->multi_cleanup(multi);
         return CURLE_FAILED_INIT;
     }
     const int pollMs = std::clamp(stallMs_ / 4, 10, kMaxPollMs);
@@ -163,11 +164,11 @@ CURLcode Upload::Perform(CURL* easy)
     lastActivity_ = SteadyClock::now();
     while (true) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        if (platform::Curl()->multi_perform(multi, &running) != CURLM_OK)
             break;
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = platform::Curl()->multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE)
                     code = message->data.result;
             }
@@ -178,11 +179,11 @@ CURLcode Upload::Perform(CURL* easy)
             code = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        if (curl_multi_poll(multi, nullptr, 0, pollMs, nullptr) != CURLM_OK)
+        if (platform::Curl()->multi_poll(multi, nullptr, 0, pollMs, nullptr) != CURLM_OK)
             break;
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
+    platform::Curl()->multi_remove_handle(multi, easy);
+    platform::Curl()->multi_cleanup(multi);
     return code;
 }
 

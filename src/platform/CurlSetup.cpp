@@ -1,16 +1,90 @@
 #include "platform/CurlSetup.h"
 
-#include <curl/curl.h>
+#include "platform/Workers.h"
+
+#include <cstdio>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace platform {
 
-bool CurlGlobalInit()
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZENDREL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ZENDREL_SANITIZED 1
+#endif
+#endif
+
+#ifdef ZENDREL_SANITIZED
+// The sanitizers' allocator must stay in front of every library's.
+constexpr int kOwnSymbolsFirst = 0;
+#else
+// libcurl's libraries find the symbols they use among themselves first,
+// instead of walking the window libraries' forty objects for each: half the
+// time of the open. Nothing of ours replaces a symbol of theirs.
+constexpr int kOwnSymbolsFirst = RTLD_DEEPBIND;
+#endif
+
+template <typename Function> bool Find(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+bool FindAll(void* library, CurlFunctions& f)
+{
+    return Find(library, "curl_easy_init", f.easy_init) &&
+           Find(library, "curl_easy_setopt", f.easy_setopt) &&
+           Find(library, "curl_easy_getinfo", f.easy_getinfo) &&
+           Find(library, "curl_easy_cleanup", f.easy_cleanup) &&
+           Find(library, "curl_slist_append", f.slist_append) &&
+           Find(library, "curl_slist_free_all", f.slist_free_all) &&
+           Find(library, "curl_multi_init", f.multi_init) &&
+           Find(library, "curl_multi_add_handle", f.multi_add_handle) &&
+           Find(library, "curl_multi_perform", f.multi_perform) &&
+           Find(library, "curl_multi_info_read", f.multi_info_read) &&
+           Find(library, "curl_multi_poll", f.multi_poll) &&
+           Find(library, "curl_multi_remove_handle", f.multi_remove_handle) &&
+           Find(library, "curl_multi_cleanup", f.multi_cleanup);
+}
+
+// Why libcurl cannot be used, or empty when it can.
+QByteArray OpenCurl(CurlFunctions& functions)
+{
+    // Never closed: transfers may run on any thread until the process ends.
+    void* library = dlopen(ZENDREL_CURL_SONAME, RTLD_LAZY | RTLD_LOCAL | kOwnSymbolsFirst);
+    if (library == nullptr)
+        return QByteArray("cannot load ") + dlerror();
+    decltype(&curl_global_init) globalInit = nullptr;
+    if (!Find(library, "curl_global_init", globalInit) || !FindAll(library, functions))
+        return QByteArrayLiteral(ZENDREL_CURL_SONAME " lacks a function the downloads use");
+    if (globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+        return QByteArrayLiteral(ZENDREL_CURL_SONAME " could not set itself up");
+    return QByteArray();
+}
+
+} // namespace
+
+const CurlFunctions* Curl()
 {
     static std::once_flag once;
-    static CURLcode code = CURLE_FAILED_INIT;
-    std::call_once(once, [] { code = curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return code == CURLE_OK;
+    static CurlFunctions functions;
+    static bool usable = false;
+    std::call_once(once, [] {
+        const QByteArray problem = OpenCurl(functions);
+        usable = problem.isEmpty();
+        if (!usable)
+            std::fprintf(stderr, "zendrel: no downloads: %s\n", problem.constData());
+    });
+    return usable ? &functions : nullptr;
+}
+
+bool OpenCurlAhead()
+{
+    return StartWorker([] { Curl(); });
 }
 
 QByteArray LoopbackNoProxyList()

@@ -94,14 +94,14 @@ bool SendableHeaderValue(const QByteArray& value)
 // Adds `line`; a list that cannot grow stays as it was rather than leak.
 curl_slist* AppendHeader(curl_slist* list, const QByteArray& line)
 {
-    curl_slist* grown = curl_slist_append(list, line.constData());
+    curl_slist* grown = Curl()->slist_append(list, line.constData());
     return grown ? grown : list;
 }
 
 long ResponseStatus(CURL* easy)
 {
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    Curl()->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -248,46 +248,46 @@ private:
 
 DownloadResult Transfer::Run(const QString& url, const DownloadOptions& options)
 {
-    if (!CurlGlobalInit())
+    if (Curl() == nullptr)
         return DownloadResult::kFailed;
-    CURL* easy = curl_easy_init();
+    CURL* easy = Curl()->easy_init();
     if (!easy)
         return DownloadResult::kOutOfMemory;
     easy_ = easy;
     curl_slist* headers = RequestHeaders(options);
     const QByteArray range = QByteArray::number(static_cast<qulonglong>(held_)) + '-';
     if (held_ > 0)
-        curl_easy_setopt(easy, CURLOPT_RANGE, range.constData());
+        Curl()->easy_setopt(easy, CURLOPT_RANGE, range.constData());
     const QByteArray urlBytes = url.toUtf8();
     const bool secure = url.startsWith(u"https:", Qt::CaseInsensitive);
     const QString caFile = options.caFile.isEmpty() ? ExtraCaFile() : options.caFile;
     const QByteArray caBytes = QFile::encodeName(caFile);
     const QByteArray noProxy = LoopbackNoProxyList();
 
-    curl_easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl()->easy_setopt(easy, CURLOPT_URL, urlBytes.constData());
+    Curl()->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    Curl()->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl()->easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl()->easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl()->easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    Curl()->easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    Curl()->easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    Curl()->easy_setopt(easy, CURLOPT_NOPROXY, noProxy.constData());
+    Curl()->easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl()->easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     // Added to the system's certificates: the system folder of them stays in use.
     if (!caBytes.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, caBytes.constData());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Transfer::OnSocket);
-    curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
+        Curl()->easy_setopt(easy, CURLOPT_CAINFO, caBytes.constData());
+    Curl()->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+    Curl()->easy_setopt(easy, CURLOPT_WRITEDATA, this);
+    Curl()->easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+    Curl()->easy_setopt(easy, CURLOPT_HEADERDATA, this);
+    Curl()->easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, &Transfer::OnSocket);
+    Curl()->easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);
 
     const DownloadResult result = Perform(easy);
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
+    Curl()->easy_cleanup(easy);
+    Curl()->slist_free_all(headers);
     easy_ = nullptr;
     if (options.version)
         *options.version =
@@ -316,11 +316,11 @@ curl_slist* Transfer::RequestHeaders(const DownloadOptions& options)
 
 DownloadResult Transfer::Perform(CURL* easy)
 {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = Curl()->multi_init();
     if (!multi)
         return DownloadResult::kOutOfMemory;
-    if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
-        curl_multi_cleanup(multi);
+    if (Curl()->multi_add_handle(multi, easy) != CURLM_OK) {
+        Curl()->multi_cleanup(multi);
         return DownloadResult::kFailed;
     }
 
@@ -330,13 +330,13 @@ DownloadResult Transfer::Perform(CURL* easy)
     bool multiFailed = false;
     while (!aborted_) {
         int running = 0;
-        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        if (Curl()->multi_perform(multi, &running) != CURLM_OK) {
             multiFailed = true;
             break;
         }
         if (running == 0) {
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* message = Curl()->multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE) {
                     code = message->data.result;
                     finished = true;
@@ -344,15 +344,15 @@ DownloadResult Transfer::Perform(CURL* easy)
             }
             break;
         }
-        if (curl_multi_poll(multi, nullptr, 0, reportGapMs_, nullptr) != CURLM_OK) {
+        if (Curl()->multi_poll(multi, nullptr, 0, reportGapMs_, nullptr) != CURLM_OK) {
             multiFailed = true;
             break;
         }
         if (MsSince(lastReport_) >= reportGapMs_)
             Report();
     }
-    curl_multi_remove_handle(multi, easy);
-    curl_multi_cleanup(multi);
+    Curl()->multi_remove_handle(multi, easy);
+    Curl()->multi_cleanup(multi);
     ReportUnreportedData();
 
     if (code == CURLE_HTTP_RETURNED_ERROR && held_ > 0)
@@ -586,7 +586,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self)
         return length;
     }
     long status = 0;
-    curl_easy_getinfo(transfer->easy_, CURLINFO_RESPONSE_CODE, &status);
+    Curl()->easy_getinfo(transfer->easy_, CURLINFO_RESPONSE_CODE, &status);
     // Interim answers and redirects are not the response whose body we keep.
     const bool redirect =
         transfer->locationSeen_ &&
@@ -594,7 +594,7 @@ size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self)
     if (status < 200 || redirect)
         return length;
     curl_off_t announced = -1;
-    curl_easy_getinfo(transfer->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    Curl()->easy_getinfo(transfer->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
     if (!transfer->AcceptResponse(status, announced)) {
         transfer->refused_ = transfer->writeError_ == 0 && !transfer->tooLarge_;
         return 0;

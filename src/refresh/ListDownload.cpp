@@ -2,6 +2,7 @@
 
 #include "catalogue/ListFile.h"
 #include "platform/Download.h"
+#include "platform/StartTrace.h"
 #include "refresh/InstalledScan.h"
 #include "refresh/ListValidator.h"
 
@@ -114,7 +115,9 @@ ListResult ListDownloadThread(const ListJob& job,
                               const ListServices& services)
 {
     ListResult result;
+    platform::TracePhase("list-job");
     const Downloaded downloaded = DownloadList(job, progress, services);
+    platform::TracePhase("list-downloaded");
     result.message = downloaded.message;
     std::optional<QByteArray> list = ReadListFile(job.listFile);
     // Only a list taken names a new version; a failed or refused one leaves
@@ -132,6 +135,7 @@ ListResult ListDownloadThread(const ListJob& job,
     result.newest.hasNewRelease = false;
     ScanInstalled(result.catalogue, result.favorites, job.searchBases, result.newest,
                   *services.clock);
+    platform::TracePhase("list-scanned");
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QIcon>
+#include <QImageReader>
 
 static void InitResourcesOnce()
 {
@@ -20,16 +21,32 @@ void InitSkinResources()
     InitResourcesOnce();
 }
 
+namespace {
+
+// Our pictures are all PNG, which Qt reads itself. Read by format, not
+// guessed: guessing asks every image format plugin, which opens each of them
+// (and their libraries) with the first picture, before the window shows.
+QPixmap ReadPng(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+
+} // namespace
+
 QPixmap ResourcePicture(QStringView folder, int id, qreal devicePixelRatio)
 {
     InitResourcesOnce();
     const QString base = QStringLiteral(":/%1/%2").arg(folder).arg(id);
-    QPixmap picture;
-    if (devicePixelRatio > 1.0 && picture.load(base + QStringLiteral("@2x.png")))
-        picture.setDevicePixelRatio(2.0);
-    else
-        picture.load(base + QStringLiteral(".png"));
-    return picture;
+    if (devicePixelRatio > 1.0) {
+        QPixmap picture = ReadPng(base + QStringLiteral("@2x.png"));
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(2.0);
+            return picture;
+        }
+    }
+    return ReadPng(base + QStringLiteral(".png"));
 }
 
 QPixmap SkinPicture(int id, qreal devicePixelRatio)

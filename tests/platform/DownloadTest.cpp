@@ -856,3 +856,46 @@ TEST(DownloadAsNobody, UnwritableFolderFailsAndKeepsTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+struct CurlStandIn {
+    const char* name;
+    bool isLibrary; // a real shared library without curl's functions; else junk bytes
+    const char* said;
+};
+
+class DownloadWithoutCurl : public ::testing::TestWithParam<CurlStandIn> {};
+
+// libcurl is opened at the first download: a broken one found first ends
+// that download as failed with the reason on stderr, not the process at exec.
+TEST_P(DownloadWithoutCurl, FailsSayingWhy)
+{
+    const CurlStandIn& c = GetParam();
+    TempFolder libraries;
+    const QString standIn = libraries.File(QStringLiteral(ZENDREL_CURL_SONAME));
+    if (c.isLibrary)
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZENDREL_NOT_CURL_FILE), standIn));
+    else
+        libraries.Write(QStringLiteral(ZENDREL_CURL_SONAME), "not a shared library\n");
+    TempFolder folder;
+    const testsupport::RunResult run = testsupport::Run(
+        QStringLiteral("env"),
+        {QStringLiteral("LD_LIBRARY_PATH=") + libraries.Path(),
+         testsupport::BuiltProgram(QStringLiteral("zendrel-download-child")),
+         QStringLiteral("http://127.0.0.1:9/list.txt"), folder.File(QStringLiteral("target"))});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "download-result " +
+                           QByteArray::number(static_cast<int>(DownloadResult::kFailed)) + "\n");
+    EXPECT_TRUE(run.err.startsWith(QByteArray("zendrel: no downloads: ") + c.said))
+        << run.err.toStdString();
+    EXPECT_TRUE(Names(folder.Path()).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StandIns, DownloadWithoutCurl,
+    ::testing::Values(CurlStandIn{"NotALibrary", false, "cannot load"},
+                      CurlStandIn{"AnotherLibrary", true, ZENDREL_CURL_SONAME " lacks a function"}),
+    [](const ::testing::TestParamInfo<CurlStandIn>& info) { return std::string(info.param.name); });
+
+} // namespace

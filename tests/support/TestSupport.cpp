@@ -101,20 +101,22 @@ bool CopyRunnable(const QString& from, const QString& to)
 
 QString ProgramForNobody(const QString& program)
 {
-    // The programs find the libraries through RUNPATH $ORIGIN/../lib.
+    // The programs find the libraries through RUNPATH $ORIGIN/../lib and
+    // $ORIGIN/../lib/zendrel (the program's own).
     static const TempFolder copies;
     const QDir target(copies.Path());
-    if (!target.mkpath(QStringLiteral("bin")) || !target.mkpath(QStringLiteral("lib")))
-        return QString();
-    for (const QString& sub : {QStringLiteral("bin"), QStringLiteral("lib")})
-        QFile::setPermissions(target.filePath(sub), kEveryoneRuns);
     const QFileInfo source(program);
-    const QDir libraries(source.absolutePath() + QStringLiteral("/../lib"));
-    for (const QFileInfo& library :
-         libraries.entryInfoList({QStringLiteral("*.so*")}, QDir::Files)) {
-        if (!CopyRunnable(library.absoluteFilePath(),
-                          target.filePath(QStringLiteral("lib/") + library.fileName())))
+    for (const QString& sub :
+         {QStringLiteral("bin"), QStringLiteral("lib"), QStringLiteral("lib/zendrel")}) {
+        if (!target.mkpath(sub) || !QFile::setPermissions(target.filePath(sub), kEveryoneRuns))
             return QString();
+        const QDir libraries(source.absolutePath() + QStringLiteral("/../") + sub);
+        for (const QFileInfo& library :
+             libraries.entryInfoList({QStringLiteral("*.so*")}, QDir::Files)) {
+            if (!CopyRunnable(library.absoluteFilePath(),
+                              target.filePath(sub + u'/' + library.fileName())))
+                return QString();
+        }
     }
     const QString copy = target.filePath(QStringLiteral("bin/") + source.fileName());
     return CopyRunnable(source.absoluteFilePath(), copy) ? copy : QString();
