@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
+#include <QTextLayout>
 #include <QtMath>
 #include <algorithm>
 
@@ -12,6 +14,7 @@ namespace {
 constexpr int kScrollMs = 150;
 constexpr int kSecondMs = 1000;
 constexpr qreal kInchesPerMeter = 0.0254;
+constexpr qreal kLongLine = 1e6;
 } // namespace
 
 TickerStrip::TickerStrip(QWidget* host, const QRect& area, std::unique_ptr<ticker::TickerRun> run,
@@ -207,31 +210,56 @@ const TickerStrip::Ink& TickerStrip::InkOf(QStringView cell)
     }
     const QString text = cell.toString();
     const QFontMetrics metrics = fontMetrics();
-    const int advance =
+    Ink ink = ShapeCell(text);
+    ink.advance =
         cell.size() == 1 ? metrics.horizontalAdvance(cell[0]) : metrics.horizontalAdvance(text);
-    const Ink ink = MeasureInk(text, advance);
+    MeasureInk(ink);
     if (cell.size() == 1)
         return *charInks_.insert(cell[0].unicode(), ink);
     return *inks_.insert(text, ink);
 }
 
-TickerStrip::Ink TickerStrip::MeasureInk(const QString& text, int advance) const
+TickerStrip::Ink TickerStrip::ShapeCell(const QString& text) const
+{
+    // Shaped once, drawn from its glyphs ever after. The strip's font sets
+    // the baseline, vertically centred as one line of text is; a character
+    // from another font sits on it.
+    auto lineOf = [this](QTextLayout& layout) {
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(kLongLine);
+        layout.endLayout();
+        return line;
+    };
+    QTextLayout strut(QStringLiteral(" "), font(), this);
+    const QTextLine strutLine = lineOf(strut);
+    const qreal baseline = (height() - strutLine.height()) / 2 + strutLine.ascent();
+    QTextLayout layout(text, font(), this);
+    const QTextLine line = lineOf(layout);
+    Ink ink;
+    ink.glyphs = layout.glyphRuns();
+    ink.top = baseline - line.ascent();
+    return ink;
+}
+
+void TickerStrip::MeasureInk(Ink& ink) const
 {
     // Drawn once on the strip's colours with room on both sides, the pixels
     // it changed are its ink, whatever the font, its slant or its fallbacks
     // make of the character.
     const int room = 2 * fontMetrics().height();
     const qreal ratio = devicePixelRatioF();
-    QImage image(QSize(2 * room + std::max(advance, 0), height()) * ratio, QImage::Format_RGB32);
+    QImage image(QSize(2 * room + std::max(ink.advance, 0), height()) * ratio,
+                 QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.setDotsPerMeterX(qRound(logicalDpiX() / kInchesPerMeter));
     image.setDotsPerMeterY(qRound(logicalDpiY() / kInchesPerMeter));
     image.fill(back_);
     {
         QPainter painter(&image);
-        painter.setFont(font());
         painter.setPen(text_);
-        DrawCell(painter, room, advance, text);
+        DrawCell(painter, room, ink);
     }
     const QRgb blank = image.pixel(0, 0);
     int first = image.width();
@@ -245,20 +273,18 @@ TickerStrip::Ink TickerStrip::MeasureInk(const QString& text, int advance) const
             }
         }
     }
-    Ink ink;
-    ink.advance = advance;
+    ink.left = 0;
+    ink.right = 0;
     if (last >= 0) {
         ink.left = std::max(0, qCeil((room * ratio - first) / ratio));
-        ink.right = std::max(0, qCeil((last + 1 - (room + advance) * ratio) / ratio));
+        ink.right = std::max(0, qCeil((last + 1 - (room + ink.advance) * ratio) / ratio));
     }
-    return ink;
 }
 
-void TickerStrip::DrawCell(QPainter& painter, int x, int advance, const QString& text) const
+void TickerStrip::DrawCell(QPainter& painter, int x, const Ink& ink) const
 {
-    painter.drawText(QRect(x, 0, advance, height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                     text);
+    for (const QGlyphRun& run : ink.glyphs)
+        painter.drawGlyphRun(QPointF(x, ink.top), run);
 }
 
 qsizetype TickerStrip::MeasuredFit()
@@ -310,13 +336,18 @@ void TickerStrip::paintEvent(QPaintEvent* event)
                 return rect.left() <= to && rect.right() >= from;
             }))
             continue;
-        DrawCell(painter, cell.x, cell.advance, shown_.sliced(cell.from, cell.size));
+        DrawCell(painter, cell.x, ink);
     }
 }
 
 void TickerStrip::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    // The text is centred in the strip's height.
+    if (event->oldSize().height() != height()) {
+        charInks_.clear();
+        inks_.clear();
+    }
     // The same place of the text, laid out for the new width.
     frame_ = run_->Frame(MeasuredFit());
     LayOut();

@@ -3,6 +3,7 @@
 #include "ticker/TickerRun.h"
 
 #include <QElapsedTimer>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QTimer>
@@ -54,6 +55,8 @@ private:
         int advance = 0;
         int left = 0;  // pixels drawn left of the cell's start
         int right = 0; // pixels drawn right of the next cell's start
+        QList<QGlyphRun> glyphs;
+        qreal top = 0; // where the glyphs are drawn from
     };
 
     // Leading characters of `text` that fit into `width`.
@@ -77,9 +80,10 @@ private:
     // Cuts frame_ into the cells that start inside the strip.
     void LayOut();
     const Ink& InkOf(QStringView cell);
-    Ink MeasureInk(const QString& text, int advance) const;
+    Ink ShapeCell(const QString& text) const;
+    void MeasureInk(Ink& ink) const;
     // Draws one cell at `x`, as painting and measuring both do.
-    void DrawCell(QPainter& painter, int x, int advance, const QString& text) const;
+    void DrawCell(QPainter& painter, int x, const Ink& ink) const;
     // Cells of `before` that left at the left edge when the current cells
     // are the rest of them followed by new ones; 0 when they are not.
     qsizetype CellsGone(const QString& before, const std::vector<Cell>& cellsBefore) const;
