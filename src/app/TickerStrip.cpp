@@ -63,10 +63,10 @@ void TickerStrip::OnSecondTimer()
 
 void TickerStrip::OnScrollTimer()
 {
-    // A text that fits stands still: showing it again changes nothing.
+    // A step of a text that fits counts too: it stands still.
+    lastStepMs_ = steadyClock_.elapsed();
     if (StandsStill())
         return;
-    lastStepMs_ = steadyClock_.elapsed();
     QString frame = run_->NextFrame(MeasuredFit());
     // Unseen, nothing paints, yet the text moves on, so it comes back where
     // it would be.
