@@ -2,20 +2,27 @@
 // the news strip scrolling the schedule from $ZENDREL_SERVER, twenty
 // launched quibbits watched, and whatever other windows the caller opened.
 // Prints the process's CPU time over that span as a share of one core.
+// With the argument "tray" the window is first minimised with "Minimize to
+// tray" on, so it waits hidden behind its tray icon (a tray host must run on
+// the display).
 #include "app/CZendrelDlg.h"
 #include "ids/ControlIds.h"
 #include "mainlist/MainList.h"
 #include "operations/QuibbitWindowTables.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <vector>
@@ -80,17 +87,43 @@ int WatchTwenty(CZendrelDlg& dialog, const QString& installDir,
     return static_cast<int>(dialog.RunWatches().Groups().size());
 }
 
+// Waits, serving events, until `done` holds or `ms` have passed.
+bool RunEventsUntil(const std::function<bool()>& done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        RunEventsFor(20);
+    return done();
+}
+
+// Minimises the window as the user does; with "Minimize to tray" on it then
+// hides behind its icon.
+bool HideInTray(CZendrelDlg& dialog)
+{
+    if (!RunEventsUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000)) {
+        std::fprintf(stderr, "no tray host on this display\n");
+        return false;
+    }
+    dialog.showMinimized();
+    if (!RunEventsUntil([&] { return !dialog.isVisible(); }, 5000)) {
+        std::fprintf(stderr, "the window did not hide in the tray\n");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
+    const bool inTray = argc > 1 && std::strcmp(argv[1], "tray") == 0;
     QTemporaryDir home;
     const QString installDir = home.filePath(QStringLiteral("Quibbits"));
     qputenv("ZENDREL_HOME", home.path().toLocal8Bit());
     WriteFile(home.filePath(QStringLiteral("Zendrel.ini")),
-              "[GENERAL]\r\nInstallDir:=" + installDir.toUtf8() +
-                  "\r\n[SOUND]\r\nPlaySoundOnStart:=0\r\n");
+              "[GENERAL]\r\nInstallDir:=" + installDir.toUtf8() + "\r\nMinimizeToTray:=" +
+                  QByteArray(inTray ? "1" : "0") + "\r\n[SOUND]\r\nPlaySoundOnStart:=0\r\n");
     // Launches start nothing: the bench's own windows stand for the quibbits.
     WindowServices services;
     services.quibbitStarter = [](const platform::StartRequest&) { return platform::StartResult{}; };
@@ -104,6 +137,8 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<QWidget>> quibbitWindows;
     const int watched = WatchTwenty(dialog, installDir, quibbitWindows);
     RunEventsFor(2000); // let the launches' workers end
+    if (inTray && !HideInTray(dialog))
+        return 2;
     const double before = CpuSeconds();
     QElapsedTimer span;
     span.start();
@@ -114,8 +149,10 @@ int main(int argc, char** argv)
     const auto running =
         std::count_if(dialog.Catalogue().begin(), dialog.Catalogue().end(),
                       [](const CatalogueEntry& entry) { return entry.status == u"Running"; });
-    std::printf("{\"cpu_percent\": %.4f, \"watched\": %d, \"running\": %lld, \"entries\": %lld}\n",
+    std::printf("{\"cpu_percent\": %.4f, \"watched\": %d, \"running\": %lld, \"entries\": %lld, "
+                "\"hidden\": %s}\n",
                 percent, watched, static_cast<long long>(running),
-                static_cast<long long>(dialog.Catalogue().size()));
+                static_cast<long long>(dialog.Catalogue().size()),
+                dialog.isVisible() ? "false" : "true");
     return watched == kWatched ? 0 : 1;
 }

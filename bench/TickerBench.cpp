@@ -1,12 +1,10 @@
-// One paint of the news strip, as its 150 ms scroll timer asks for it: a
-// short text that stands still, a long one that scrolls, and a schedule
-// entry of a megabyte. The paint runs on the window thread, so it must stay
-// far below a frame.
+// One step of the news strip, as its 150 ms scroll timer takes it, with the
+// paint it causes: a short text that stands still, a long one that scrolls,
+// and a schedule entry of a megabyte. The step runs on the window thread, so
+// it must stay far below a frame.
 #include "app/TickerStrip.h"
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -27,12 +25,15 @@ void PaintStrip(benchmark::State& state, QByteArray text)
     ticker::StatusBarTicker settings;
     settings.Init(QString(), {"ZENDRELMAIN"});
     QWidget host;
+    host.resize(400, 450);
     TickerStrip strip(&host, QRect(18, 410, 330, 21),
                       std::make_unique<ticker::TickerRun>(settings, QList{Item(std::move(text))}),
                       Qt::white, Qt::red);
-    QImage target(strip.size(), QImage::Format_RGB32);
+    host.show();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
-        strip.render(&target);
+        strip.OnScrollTimer();
+        QCoreApplication::processEvents();
         benchmark::DoNotOptimize(strip.Shown());
     }
 }
@@ -60,6 +61,8 @@ BENCHMARK(BM_TickerPaintMegabyte)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The benchmark takes every step itself.
+    qputenv("ZENDREL_PERIODS", "tickerscroll=1000000,tickersecond=1000000");
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

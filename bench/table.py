@@ -231,28 +231,47 @@ def list_refresh(big):
         ours < 0.001, digits=6)
 
 
-def idle(big):
+def idle_run(big, tray):
+    """One bench_idle run beside 200 other windows; in the tray with trayer
+    as the tray host. Returns its JSON."""
     others = subprocess.Popen([os.path.join(BIN, "bench_windows"), "200", "-1"],
                               stderr=subprocess.PIPE, text=True)
+    host = None
     try:
         if not any("windows shown" in line for line in others.stderr):
             raise SystemExit("the 200 other windows did not show")
+        if tray:
+            host = subprocess.Popen(["trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                     "pixel", "--width", "100", "--height", "24"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         env = dict(os.environ, ZENDREL_SERVER=big.url, ZENDREL_STORE=big.url,
                    ZENDREL_FTP="127.0.0.1:9")
         env.pop("QT_QPA_PLATFORM", None)
-        out = subprocess.run([os.path.join(BIN, "bench_idle")], env=env, capture_output=True,
-                             text=True)
+        out = subprocess.run([os.path.join(BIN, "bench_idle")] + (["tray"] if tray else []),
+                             env=env, capture_output=True, text=True)
         if not out.stdout.strip():
             raise SystemExit(f"bench_idle failed: {out.stderr[-2000:]}")
-        # Fewer than 20 watches is shown in the table, not hidden.
-        result = json.loads(out.stdout)
+        return json.loads(out.stdout)
     finally:
-        others.terminate()
-        others.wait()
+        for proc in (host, others):
+            if proc:
+                proc.terminate()
+                proc.wait()
+
+
+def idle(big):
+    # Fewer than 20 watches is shown in the table, not hidden.
+    result = idle_run(big, tray=False)
     row(f"idle CPU over 10 s: ticker, {result['watched']} watched ({result['running']} found "
         "running), 200 other windows", result["cpu_percent"], "% core",
-        target="< 1 %, 20 watched", met=result["cpu_percent"] < 1 and result["watched"] == 20
-        and result["running"] == 20)
+        target="<= 0.3 %, 20 watched", met=result["cpu_percent"] <= 0.3
+        and result["watched"] == 20 and result["running"] == 20)
+    result = idle_run(big, tray=True)
+    row(f"idle CPU over 10 s, window hidden in the tray: ticker on, {result['watched']} watched "
+        f"({result['running']} found running), 200 other windows", result["cpu_percent"],
+        "% core", target="< 0.05 %, 20 watched", met=result["cpu_percent"] < 0.05
+        and result["hidden"] and result["watched"] == 20 and result["running"] == 20,
+        digits=3)
 
 
 def wine_install(tmp):

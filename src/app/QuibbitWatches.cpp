@@ -37,8 +37,10 @@ void QuibbitWatches::WatchUninstall(const QString& gameName, const QString& site
 
 void QuibbitWatches::OnRunWatchTimer()
 {
-    // One look at the desktop's windows serves every watched quibbit.
-    const operations::RunningWindows windows = operations::RunningWindows::Snapshot(windowLister_);
+    // One look at the desktop's windows serves every watched quibbit; when
+    // nothing changed since the last look, the windows are not copied again.
+    windows_.Refresh(windowLister_);
+    const operations::RunningWindows& windows = windows_;
     for (const operations::WatchGroup& group : runWatches_.Groups()) {
         const int index = operations::ResolveEntryIndex(lists_.catalogue, group.index,
                                                         group.gameName, group.site);

@@ -3,6 +3,7 @@
 #include "app/QuibbitLists.h"
 #include "mainlist/MainListModel.h"
 #include "operations/RunWatch.h"
+#include "operations/RunningDetection.h"
 #include "platform/TimerTable.h"
 #include "platform/WindowList.h"
 
@@ -39,6 +40,8 @@ private:
     operations::RunWatchList runWatches_;
     // The watch looks twice a second: one connection to the X server serves all.
     platform::WindowLister windowLister_;
+    // What the last look saw.
+    operations::RunningWindows windows_{{}};
     // The uninstall being watched: its quibbit and its uninstaller.
     struct UninstallWatch {
         QString gameName;

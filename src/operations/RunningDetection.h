@@ -43,6 +43,9 @@ public:
     {
         return RunningWindows(lister.List());
     }
+    // Looks again through the lister; false when the desktop is as this
+    // snapshot already has it.
+    bool Refresh(platform::WindowLister& lister) { return lister.ListIfChanged(windows_); }
 
     bool IsQuibbitRunning(const QByteArray& key, const QByteArray& site) const;
     const std::vector<platform::TopWindow>& Windows() const { return windows_; }

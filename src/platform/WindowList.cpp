@@ -268,8 +268,8 @@ struct WindowLister::Connection {
     std::vector<WindowRead> ReadWindows(const std::vector<xcb_window_t>& ids, uint32_t eventMask);
     void ConvertNames(std::vector<LegacyName>& names, std::vector<TopWindow>& windows);
 
-    std::vector<TopWindow> FullRead(Reads& reads);
-    std::vector<TopWindow> Follow(Reads& reads);
+    void FullRead(Reads& reads);
+    void Follow(Reads& reads);
     // False when more events waited than are worth following.
     bool TakeEvents();
     void Note(const xcb_generic_event_t& event);
@@ -277,6 +277,9 @@ struct WindowLister::Connection {
     // Keeps the entries of the windows `fresh` lists; stops following the others.
     void Retain(const Order& fresh);
     std::vector<TopWindow> Listed() const;
+    // Puts the list into `windows` unless it already holds it; whether it
+    // did.
+    bool ListedInto(std::vector<TopWindow>& windows) const;
 };
 
 std::unique_ptr<WindowLister::Connection>
@@ -411,7 +414,7 @@ void WindowLister::Connection::ConvertNames(std::vector<LegacyName>& names,
         XCloseDisplay(display);
 }
 
-std::vector<TopWindow> WindowLister::Connection::FullRead(Reads& reads)
+void WindowLister::Connection::FullRead(Reads& reads)
 {
     Order fresh = WindowsTopFirst(xcb, root, atoms, kWindowEvents);
     std::vector<WindowRead> windows = ReadWindows(fresh.windows, kWindowEvents);
@@ -423,13 +426,14 @@ std::vector<TopWindow> WindowLister::Connection::FullRead(Reads& reads)
     orderChanged = false;
     filled = true;
     ++reads.full;
-    return Listed();
 }
 
-std::vector<TopWindow> WindowLister::Connection::Follow(Reads& reads)
+void WindowLister::Connection::Follow(Reads& reads)
 {
-    if (!TakeEvents())
-        return FullRead(reads);
+    if (!TakeEvents()) {
+        FullRead(reads);
+        return;
+    }
     if (orderChanged) {
         Order fresh = WindowsTopFirst(xcb, root, atoms, kWindowEvents);
         Retain(fresh);
@@ -455,7 +459,6 @@ std::vector<TopWindow> WindowLister::Connection::Follow(Reads& reads)
     for (std::size_t i = 0; i < ids.size(); ++i)
         cache[ids[i]] = std::move(windows[i]);
     reads.windows += static_cast<int>(ids.size());
-    return Listed();
 }
 
 bool WindowLister::Connection::TakeEvents()
@@ -575,10 +578,29 @@ std::vector<TopWindow> WindowLister::Connection::Listed() const
     return windows;
 }
 
+bool WindowLister::Connection::ListedInto(std::vector<TopWindow>& windows) const
+{
+    // Most looks find the desktop as the last one did: then nothing is copied.
+    bool same = windows.size() == order.windows.size();
+    for (std::size_t i = 0; same && i < windows.size(); ++i)
+        same = windows[i] == cache.at(order.windows[i]).window;
+    if (same)
+        return false;
+    windows = Listed();
+    return true;
+}
+
 WindowLister::WindowLister() = default;
 WindowLister::~WindowLister() = default;
 
 std::vector<TopWindow> WindowLister::List()
+{
+    std::vector<TopWindow> windows;
+    ListIfChanged(windows);
+    return windows;
+}
+
+bool WindowLister::ListIfChanged(std::vector<TopWindow>& windows)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     const QByteArray displayName = qgetenv("DISPLAY");
@@ -592,14 +614,18 @@ std::vector<TopWindow> WindowLister::List()
         if (connection_ == nullptr)
             connection_ = Connection::Open(displayName, true);
         if (connection_ == nullptr)
-            return {};
-        std::vector<TopWindow> windows =
-            connection_->filled ? connection_->Follow(reads_) : connection_->FullRead(reads_);
+            break;
+        if (connection_->filled)
+            connection_->Follow(reads_);
+        else
+            connection_->FullRead(reads_);
         if (!connection_->Broken())
-            return windows;
+            return connection_->ListedInto(windows);
     }
     connection_.reset();
-    return {};
+    const bool changed = !windows.empty();
+    windows.clear();
+    return changed;
 }
 
 WindowLister::Reads WindowLister::ReadsSoFar()

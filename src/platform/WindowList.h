@@ -15,6 +15,8 @@ struct TopWindow {
     QByteArray className;
     // Mapped, or minimised by a window manager.
     bool visible = false;
+
+    friend bool operator==(const TopWindow&, const TopWindow&) = default;
 };
 
 // The program reads titles into a buffer of this size and class names into
@@ -45,6 +47,10 @@ public:
     WindowLister& operator=(const WindowLister&) = delete;
 
     std::vector<TopWindow> List();
+    // The same look, put into `windows` unless they already hold its answer
+    // (as after the last look, when nothing changed): then nothing is copied
+    // and the result is false.
+    bool ListIfChanged(std::vector<TopWindow>& windows);
 
     // What the calls so far have read from the server, for tests and
     // diagnosis: full reads of the desktop, and single windows read again

@@ -36,9 +36,30 @@ void TickerRun::Rebuild(int seconds)
 
 QString TickerRun::NextFrame(qsizetype fit)
 {
+    shownOffset_ = offset_;
     ScrollFrame frame = ScrollStep(current_, fit, offset_);
     offset_ = frame.nextOffset;
     return std::move(frame.shown);
+}
+
+QString TickerRun::Frame(qsizetype fit) const
+{
+    return ScrollStep(current_, fit, shownOffset_).shown;
+}
+
+void TickerRun::Skip(qsizetype fit, qsizetype steps)
+{
+    // A text that fits stands still.
+    if (fit >= current_.size())
+        return;
+    const qsizetype size = current_.size();
+    for (qsizetype step = 0; step < steps; ++step) {
+        if (offset_ > size)
+            offset_ = 0;
+        shownOffset_ = offset_;
+        if (++offset_ >= size)
+            offset_ = 0;
+    }
 }
 
 } // namespace ticker

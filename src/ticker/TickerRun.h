@@ -17,9 +17,16 @@ public:
     // One second passed: rebuilds the text. False when nothing is due any
     // more, and the strip goes for the rest of the run.
     bool OnSecond();
-    // The text one paint shows when `fit` leading characters of Current()
-    // fit into the strip; moves on by one character when it does not fit.
+    // The text one scroll step shows when `fit` leading characters of
+    // Current() fit into the strip; moves on by one character when it does
+    // not fit.
     QString NextFrame(qsizetype fit);
+    // The last step's text again, for a strip where `fit` characters fit
+    // now: the same place, laid out for the new width.
+    QString Frame(qsizetype fit) const;
+    // Takes `steps` scroll steps as that many NextFrame calls would, without
+    // building their texts: the steps a strip nobody sees leaves out.
+    void Skip(qsizetype fit, qsizetype steps);
 
     const QString& Current() const { return current_; }
     qsizetype Offset() const { return offset_; }
@@ -34,6 +41,8 @@ private:
     QString current_;
     int seconds_ = 0;
     qsizetype offset_ = 0;
+    // Where the last step's text started.
+    qsizetype shownOffset_ = 0;
 };
 
 } // namespace ticker

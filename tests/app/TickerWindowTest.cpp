@@ -62,8 +62,14 @@ protected:
         ticker_->Ticker().clock = &clock_;
         return *ticker_;
     }
-    // One paint of the strip, as its scroll timer asks for.
+    // One paint of the whole strip, as after its window was uncovered.
     void Paint(TickerStrip& strip) { strip.grab(); }
+    // One scroll step and the paint it asks for.
+    void Step(TickerStrip& strip)
+    {
+        strip.OnScrollTimer();
+        QCoreApplication::processEvents();
+    }
 
     platform::ManualClock clock_{QDateTime(QDate(2022, 6, 15), QTime(12, 0))};
     std::unique_ptr<QWidget> host_;
@@ -100,24 +106,27 @@ TEST_F(TickerWindowTest, AShortTextStandsStillWhiteOnRedAndCentred)
     ASSERT_GE(bottom, top) << "no white text";
     EXPECT_LE(std::abs((top + bottom) - (image.height() - 1)), 4) << top << ".." << bottom;
     EXPECT_LT(left, 6) << "from the left edge";
-    for (int paint = 0; paint < 3; ++paint) {
-        Paint(*strip);
+    for (int step = 0; step < 3; ++step) {
+        Step(*strip);
         EXPECT_EQ(strip->Shown(), QStringLiteral("Sale!"));
     }
 }
 
-TEST_F(TickerWindowTest, ALongTextMovesOneCharacterPerPaintAndTheStripGoesWhenItExpires)
+TEST_F(TickerWindowTest, ALongTextMovesOneCharacterPerStepAndTheStripGoesWhenItExpires)
 {
     NewsTicker& ticker = MakeTicker();
     const QByteArray text = LongText();
     ticker.ShowStrip({Item(text, 1)});
     QPointer<TickerStrip> strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
-    Paint(*strip);
     const QString first = strip->Shown();
     ASSERT_FALSE(first.isEmpty());
     EXPECT_LT(first.size(), text.size()) << "cut at the strip's right edge";
+    EXPECT_EQ(first.left(10), QString::fromLatin1(text.left(10)));
     for (int step = 1; step <= 3; ++step) {
+        Step(*strip);
+        EXPECT_EQ(strip->Shown().left(10), QString::fromLatin1(text.mid(step, 10)));
+        // Painting again, as when uncovered, shows the same.
         Paint(*strip);
         EXPECT_EQ(strip->Shown().left(10), QString::fromLatin1(text.mid(step, 10)));
     }
@@ -143,10 +152,11 @@ protected:
     }
 };
 
-// Paints the strip and lets every pending paint happen, then counts the
-// paints that `steps` scroll steps cause.
+// Takes one scroll step, paints the strip and lets every pending paint
+// happen, then counts the paints that `steps` further steps cause.
 int PaintsOfScrollSteps(TickerStrip& strip, int steps)
 {
+    strip.OnScrollTimer();
     strip.repaint();
     QCoreApplication::processEvents();
     PaintCounter counter;
@@ -171,7 +181,7 @@ TEST_F(TickerWindowTest, ScrollStepsRepaintOnlyATextThatMoves)
     EXPECT_EQ(PaintsOfScrollSteps(*strip, 3), 3);
 
     NewsTicker& moving = MakeTicker();
-    moving.ShowStrip({Item(QByteArray(200, 'x') + "end", 1)});
+    moving.ShowStrip({Item(LongText(), 1)});
     ASSERT_NE(moving.Strip(), nullptr);
     EXPECT_EQ(PaintsOfScrollSteps(*moving.Strip(), 3), 3);
 }
@@ -185,9 +195,11 @@ TEST_F(TickerWindowTest, AHiddenWindowsStripPaintsNothingYetMovesOn)
     ticker.ShowStrip({Item(text, 1)});
     TickerStrip* strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
-    Paint(*strip);
-    const qsizetype before = strip->Run().Offset();
+    EXPECT_TRUE(strip->ScrollTimerRuns());
+    // Where the next step's text starts.
+    const qsizetype next = strip->Run().Offset();
     host_->hide();
+    EXPECT_FALSE(strip->ScrollTimerRuns()) << "it rests while nobody can see the strip";
     PaintCounter counter;
     strip->installEventFilter(&counter);
     for (int step = 0; step < 5; ++step) {
@@ -196,10 +208,39 @@ TEST_F(TickerWindowTest, AHiddenWindowsStripPaintsNothingYetMovesOn)
     }
     strip->removeEventFilter(&counter);
     EXPECT_EQ(counter.paints, 0);
-    EXPECT_EQ(strip->Run().Offset(), before + 5);
+    EXPECT_EQ(strip->Run().Offset(), next + 5);
     host_->show();
+    EXPECT_TRUE(strip->ScrollTimerRuns());
+    // Shown again, the strip paints the last step's text, then goes on.
     Paint(*strip);
-    EXPECT_EQ(strip->Shown().left(10), QString::fromLatin1(text.mid(before + 5, 10)));
+    EXPECT_EQ(strip->Shown().left(10), QString::fromLatin1(text.mid(next + 4, 10)));
+    Step(*strip);
+    EXPECT_EQ(strip->Shown().left(10), QString::fromLatin1(text.mid(next + 5, 10)));
+}
+
+// The resting timer's steps are counted by the clock: a window hidden for a
+// while comes back where a running timer would have brought the text.
+TEST_F(TickerWindowTest, AWindowHiddenForAWhileComesBackWhereTheTextWouldBe)
+{
+    const QByteArray saved = qgetenv("ZENDREL_PERIODS");
+    qputenv("ZENDREL_PERIODS", "tickerscroll=20,tickersecond=100000");
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    NewsTicker& ticker = MakeTicker();
+    ticker.ShowStrip({Item(LongText(), 60)});
+    qputenv("ZENDREL_PERIODS", saved);
+    TickerStrip* strip = ticker.Strip();
+    ASSERT_NE(strip, nullptr);
+    host_->hide();
+    const qsizetype hiddenAt = strip->Run().Offset();
+    QTest::qWait(400);
+    EXPECT_EQ(strip->Run().Offset(), hiddenAt) << "no step while hidden";
+    host_->show();
+    const qint64 mostSteps = sinceStart.elapsed() / 20;
+    // At least the steps of the time it was surely hidden, at most those of
+    // the time since the strip came.
+    EXPECT_GE(strip->Run().Offset() - hiddenAt, 400 / 20);
+    EXPECT_LE(strip->Run().Offset() - hiddenAt, mostSteps);
 }
 
 TEST_F(TickerWindowTest, NothingDueAtTheStartShowsNothingAndGoesAtTheFirstTick)

@@ -377,6 +377,29 @@ TEST_F(QuietDesktopTest, ReadsOnlyWhatEventsNameAndStartsOverAfterABacklog)
     EXPECT_EQ(lister.ReadsSoFar().full, 2) << "the backlog was not all taken";
 }
 
+// A watch that keeps its last answer is told whether the desktop changed,
+// and is given the new list only then.
+TEST_F(QuietDesktopTest, AnUnchangedDesktopIsNotCopiedAgain)
+{
+    WindowLister lister;
+    std::vector<TopWindow> windows;
+    EXPECT_TRUE(lister.ListIfChanged(windows)) << "the first look";
+    EXPECT_EQ(Describe(windows), kStart);
+    for (int look = 0; look < 3; ++look) {
+        EXPECT_FALSE(lister.ListIfChanged(windows)) << "a quiet look";
+        EXPECT_EQ(Describe(windows), kStart);
+    }
+    maker_.SetTitle(scene_.watched, "Chess Quibbit - Arena, table 2");
+    EXPECT_TRUE(lister.ListIfChanged(windows)) << "renamed";
+    EXPECT_EQ(Describe(windows), Describe(ListTopWindows()));
+    EXPECT_FALSE(lister.ListIfChanged(windows));
+    // Answers kept elsewhere, or none, are brought up to date.
+    std::vector<TopWindow> stale = windows;
+    stale.pop_back();
+    EXPECT_TRUE(lister.ListIfChanged(stale));
+    EXPECT_EQ(Describe(stale), Describe(windows));
+}
+
 // ---------------------------------------------------------------------------
 
 // The same under a real window manager, which reparents, frames, iconifies

@@ -91,6 +91,63 @@ TEST_F(TickerRunTest, TwoEntriesThenTheShorterExpiresWhileScrolledPastTheRest)
     EXPECT_EQ(run.NextFrame(3), QStringLiteral("irst"));
 }
 
+// Skipping steps lands where as many steps would: through the wrap, past the
+// end of a text that got shorter, and standing still where the text fits.
+TEST_F(TickerRunTest, SkippedStepsLandWhereTakenStepsWould)
+{
+    struct Case {
+        const char* name;
+        qsizetype fit;
+        int stepsBefore;
+        qsizetype steps;
+    } cases[] = {
+        {"a few", 5, 0, 3}, {"through the wrap", 5, 2, 9}, {"many rounds", 5, 1, 100},
+        {"none", 5, 3, 0},  {"a text that fits", 8, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TickerRun taken(ticker_, {Item("ABCDEFGH", 60)});
+        TickerRun skipped(ticker_, {Item("ABCDEFGH", 60)});
+        ASSERT_TRUE(taken.Start() && skipped.Start());
+        for (int step = 0; step < c.stepsBefore; ++step) {
+            taken.NextFrame(c.fit);
+            skipped.NextFrame(c.fit);
+        }
+        for (qsizetype step = 0; step < c.steps; ++step)
+            taken.NextFrame(c.fit);
+        skipped.Skip(c.fit, c.steps);
+        EXPECT_EQ(skipped.Offset(), taken.Offset());
+        EXPECT_EQ(skipped.Frame(c.fit), taken.Frame(c.fit)) << "the last step's text";
+        EXPECT_EQ(skipped.NextFrame(c.fit), taken.NextFrame(c.fit));
+    }
+}
+
+TEST_F(TickerRunTest, SkippingPastTheEndOfATextThatGotShorterStartsItAgain)
+{
+    TickerRun run(ticker_, {Item("First", 10), Item("A much longer second text", 1)});
+    ASSERT_TRUE(run.Start());
+    run.Skip(8, 20);
+    ASSERT_TRUE(run.OnSecond()); // tick 0
+    ASSERT_TRUE(run.OnSecond()); // tick 1: only "First" is left
+    run.Skip(3, 2);
+    EXPECT_EQ(run.Frame(3), QStringLiteral("irst"));
+    EXPECT_EQ(run.NextFrame(3), QStringLiteral("rst"));
+}
+
+// A strip that changed width shows the last step's place laid out anew.
+TEST_F(TickerRunTest, TheLastFrameIsLaidOutAgainForANewWidth)
+{
+    TickerRun run(ticker_, {Item("ABCDEFGH", 60)});
+    ASSERT_TRUE(run.Start());
+    EXPECT_EQ(run.Frame(5), QStringLiteral("ABCDEFGH")) << "before any step";
+    for (int step = 0; step < 6; ++step)
+        run.NextFrame(5);
+    EXPECT_EQ(run.Frame(5), QStringLiteral("FGH ... ABCDEFGH"));
+    EXPECT_EQ(run.Frame(2), QStringLiteral("FGH")) << "narrower: its own rest is enough";
+    EXPECT_EQ(run.Frame(8), QStringLiteral("ABCDEFGH")) << "wide enough: it stands still";
+    EXPECT_EQ(run.Offset(), 6) << "the next step is unchanged";
+}
+
 TEST_F(TickerRunTest, AnEntryThatEndsWhileShownLeavesTheStrip)
 {
     TickerItem ending = Item("Last minutes", 3600);
