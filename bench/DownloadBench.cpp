@@ -2,6 +2,7 @@
 // progress observer), for bench/run to compare with the curl command line:
 // prints seconds, bytes and the peak resident memory (kB) before and after
 // the transfer as one JSON line.
+#include "ProcStatus.h"
 #include "operations/DownloadStatus.h"
 #include "operations/InstallThread.h"
 #include "platform/Download.h"
@@ -9,22 +10,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
-#include <fstream>
-#include <string>
-
-namespace {
-
-long PeakResidentKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -37,7 +22,7 @@ int main(int argc, char** argv)
     // A tiny transfer first, so libcurl's one-time set-up is not counted as growth.
     platform::DownloadToFile(url + QStringLiteral(".absent"), target + QStringLiteral(".warm"),
                              nullptr);
-    const long before = PeakResidentKb();
+    const long before = ProcStatusKb("VmHWM");
     QElapsedTimer timer;
     timer.start();
     operations::DownloadStatus status;
@@ -47,6 +32,6 @@ int main(int argc, char** argv)
     std::printf("{\"result\": %d, \"seconds\": %.6f, \"bytes\": %lld, \"peak_kb_before\": %ld, "
                 "\"peak_kb_after\": %ld}\n",
                 static_cast<int>(result), seconds, static_cast<long long>(QFileInfo(target).size()),
-                before, PeakResidentKb());
+                before, ProcStatusKb("VmHWM"));
     return result == platform::DownloadResult::kOk ? 0 : 1;
 }

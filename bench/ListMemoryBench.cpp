@@ -1,31 +1,13 @@
 // What reading a list file into a catalogue costs in memory: the process's
 // resident size before and after the load, and its peak, for the list file
 // given. Prints one JSON line.
+#include "ProcStatus.h"
 #include "catalogue/EntrySequence.h"
 #include "catalogue/ListFile.h"
 
 #include <QFileInfo>
 #include <QString>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <string>
-
-namespace {
-
-long StatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, key) == 0 && line.size() > length && line[length] == ':')
-            return std::stol(line.substr(length + 1));
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,15 +16,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
-    const long before = StatusKb("VmRSS");
+    const long before = ProcStatusKb("VmRSS");
     EntrySequence entries;
     QString error;
     if (!LoadListFile(path, entries, &error)) {
         std::fprintf(stderr, "bench_list_memory: %s\n", qPrintable(error));
         return 1;
     }
-    const long after = StatusKb("VmRSS");
-    const long peak = StatusKb("VmHWM");
+    const long after = ProcStatusKb("VmRSS");
+    const long peak = ProcStatusKb("VmHWM");
     std::printf("{\"file_bytes\": %lld, \"entries\": %lld, \"rss_before_kb\": %ld, "
                 "\"rss_after_kb\": %ld, \"peak_kb\": %ld}\n",
                 static_cast<long long>(QFileInfo(path).size()),

@@ -4,6 +4,7 @@
 // steps, the wrap, a text that changes, a resize, an uncovering and a hidden
 // window.
 #include "PrivateXvfb.h"
+#include "TickerItems.h"
 #include "WindowTestSupport.h"
 #include "app/NewsTicker.h"
 #include "app/TickerStrip.h"
@@ -40,17 +41,6 @@ private:
 };
 
 const auto* const kDisplay = testing::AddGlobalTestEnvironment(new XDisplay);
-
-TickerItem Item(const QByteArray& text, int duration)
-{
-    TickerItem item;
-    item.start = {0, 0, 0, 1, 0, 122};
-    item.end = {0, 59, 23, 31, 11, 122};
-    item.duration = duration;
-    item.key = "ZENDRELMAIN";
-    item.text = text;
-    return item;
-}
 
 // Letters whose ink reaches over their neighbours ("f", "j", "W", slashes,
 // italics) and a few that are two UTF-16 units or carry a mark; short enough
@@ -182,7 +172,7 @@ TEST_F(TickerScreenTest, EachStepMovesThePixelsAndPaintsOnlyWhatComesIn)
         QFont font = host_->font();
         font.setItalic(italic);
         host_->setFont(font);
-        TickerStrip& strip = MakeStrip({Item(kNews, 60)});
+        TickerStrip& strip = MakeStrip({DueTickerItem(kNews, 60)});
         const qsizetype length = strip.Run().Current().size();
         ASSERT_GT(strip.Run().Current().size(), strip.Shown().size()) << "it must scroll";
         const QImage start = OnScreen(strip);
@@ -218,7 +208,7 @@ TEST_F(TickerScreenTest, TheScreenMatchesAFreshPaintAfterWhatElseMayHappen)
         std::function<void(TickerStrip& strip)> happen;
     } cases[] = {
         {"the text changes between steps",
-         {Item("Short-lived first entry, ", 1), Item(kNews, 60)},
+         {DueTickerItem("Short-lived first entry, ", 1), DueTickerItem(kNews, 60)},
          [](TickerStrip& strip) {
              const QString before = strip.Run().Current();
              strip.OnSecondTimer(); // tick 0
@@ -226,13 +216,13 @@ TEST_F(TickerScreenTest, TheScreenMatchesAFreshPaintAfterWhatElseMayHappen)
              EXPECT_NE(strip.Run().Current(), before);
          }},
         {"the strip gets narrower",
-         {Item(kNews, 60)},
+         {DueTickerItem(kNews, 60)},
          [](TickerStrip& strip) { strip.resize(200, strip.height()); }},
         {"the strip gets wider",
-         {Item(kNews, 60)},
+         {DueTickerItem(kNews, 60)},
          [](TickerStrip& strip) { strip.resize(400, strip.height()); }},
         {"steps taken under another window, then uncovered",
-         {Item(kNews, 60)},
+         {DueTickerItem(kNews, 60)},
          [this](TickerStrip& strip) {
              QWidget cover;
              cover.setWindowFlags(Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint);
@@ -251,7 +241,7 @@ TEST_F(TickerScreenTest, TheScreenMatchesAFreshPaintAfterWhatElseMayHappen)
         // Restored from the task bar, a window gets back the pixels it had:
         // what the strip left out while minimised must be painted.
         {"steps taken while the window is minimised",
-         {Item(kNews, 60)},
+         {DueTickerItem(kNews, 60)},
          [this](TickerStrip& strip) {
              host_->showMinimized();
              EXPECT_FALSE(strip.ScrollTimerRuns());
@@ -261,7 +251,7 @@ TEST_F(TickerScreenTest, TheScreenMatchesAFreshPaintAfterWhatElseMayHappen)
              EXPECT_TRUE(strip.ScrollTimerRuns());
          }},
         {"steps taken while the window is hidden",
-         {Item(kNews, 60)},
+         {DueTickerItem(kNews, 60)},
          [this](TickerStrip& strip) {
              host_->hide();
              for (int step = 0; step < 4; ++step)

@@ -2,6 +2,7 @@
 // it scrolls and goes, and the ticker thread against the local web server.
 #include "ServerProcess.h"
 #include "TestSupport.h"
+#include "TickerItems.h"
 #include "WindowTestSupport.h"
 #include "app/NewsTicker.h"
 #include "app/TickerStrip.h"
@@ -20,17 +21,6 @@ using ticker::TickerItem;
 namespace tickererror = ticker::tickererror;
 
 const QRect kArea(18, 410, 330, 21);
-
-TickerItem Item(const QByteArray& text, int duration)
-{
-    TickerItem item;
-    item.start = {0, 0, 0, 1, 0, 122};
-    item.end = {0, 59, 23, 31, 11, 122};
-    item.duration = duration;
-    item.key = "ZENDRELMAIN";
-    item.text = text;
-    return item;
-}
 
 // Eight of each letter: far longer than the strip, and every step shows.
 QByteArray LongText()
@@ -87,7 +77,7 @@ protected:
 TEST_F(TickerWindowTest, AShortTextStandsStillWhiteOnRedAndCentred)
 {
     NewsTicker& ticker = MakeTicker();
-    ticker.ShowStrip({Item("Sale!", 1)});
+    ticker.ShowStrip({DueTickerItem("Sale!", 1)});
     TickerStrip* strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->geometry(), kArea);
@@ -116,7 +106,7 @@ TEST_F(TickerWindowTest, ALongTextMovesOneCharacterPerStepAndTheStripGoesWhenItE
 {
     NewsTicker& ticker = MakeTicker();
     const QByteArray text = LongText();
-    ticker.ShowStrip({Item(text, 1)});
+    ticker.ShowStrip({DueTickerItem(text, 1)});
     QPointer<TickerStrip> strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
     const QString first = strip->Shown();
@@ -172,7 +162,7 @@ int PaintsOfScrollSteps(TickerStrip& strip, int steps)
 TEST_F(TickerWindowTest, ScrollStepsRepaintOnlyATextThatMoves)
 {
     NewsTicker& still = MakeTicker();
-    still.ShowStrip({Item("Sale!", 1)});
+    still.ShowStrip({DueTickerItem("Sale!", 1)});
     TickerStrip* strip = still.Strip();
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(PaintsOfScrollSteps(*strip, 3), 0) << "a text that fits stands still";
@@ -181,7 +171,7 @@ TEST_F(TickerWindowTest, ScrollStepsRepaintOnlyATextThatMoves)
     EXPECT_EQ(PaintsOfScrollSteps(*strip, 3), 3);
 
     NewsTicker& moving = MakeTicker();
-    moving.ShowStrip({Item(LongText(), 1)});
+    moving.ShowStrip({DueTickerItem(LongText(), 1)});
     ASSERT_NE(moving.Strip(), nullptr);
     EXPECT_EQ(PaintsOfScrollSteps(*moving.Strip(), 3), 3);
 }
@@ -192,7 +182,7 @@ TEST_F(TickerWindowTest, AHiddenWindowsStripPaintsNothingYetMovesOn)
 {
     NewsTicker& ticker = MakeTicker();
     const QByteArray text = LongText();
-    ticker.ShowStrip({Item(text, 1)});
+    ticker.ShowStrip({DueTickerItem(text, 1)});
     TickerStrip* strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->ScrollTimerRuns());
@@ -227,7 +217,7 @@ TEST_F(TickerWindowTest, AWindowHiddenForAWhileComesBackWhereTheTextWouldBe)
     QElapsedTimer sinceStart;
     sinceStart.start();
     NewsTicker& ticker = MakeTicker();
-    ticker.ShowStrip({Item(LongText(), 60)});
+    ticker.ShowStrip({DueTickerItem(LongText(), 60)});
     qputenv("ZENDREL_PERIODS", saved);
     TickerStrip* strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
@@ -246,7 +236,7 @@ TEST_F(TickerWindowTest, AWindowHiddenForAWhileComesBackWhereTheTextWouldBe)
 TEST_F(TickerWindowTest, NothingDueAtTheStartShowsNothingAndGoesAtTheFirstTick)
 {
     NewsTicker& ticker = MakeTicker();
-    ticker.ShowStrip({Item("Never", 0)});
+    ticker.ShowStrip({DueTickerItem("Never", 0)});
     QPointer<TickerStrip> strip = ticker.Strip();
     ASSERT_NE(strip, nullptr);
     EXPECT_FALSE(strip->isVisible());
@@ -276,7 +266,7 @@ TEST_F(TickerWindowTest, AWindowThatCannotTakeTheStripLeavesTheReason)
         closing_ = false;
         c.arrange(*area_, closing_);
         NewsTicker& ticker = MakeTicker();
-        ticker.ShowStrip({Item("News", 60)});
+        ticker.ShowStrip({DueTickerItem("News", 60)});
         EXPECT_EQ(ticker.Strip(), nullptr);
         EXPECT_EQ(ticker.LastError(), QByteArray(c.error));
     }

@@ -872,6 +872,10 @@ class DownloadWithoutCurl : public ::testing::TestWithParam<CurlStandIn> {};
 TEST_P(DownloadWithoutCurl, FailsSayingWhy)
 {
     const CurlStandIn& c = GetParam();
+#ifdef ZENDREL_CURL_LINKED
+    if (!c.isLibrary)
+        GTEST_SKIP() << "this build links libcurl, so junk in its place stops the child at exec";
+#endif
     TempFolder libraries;
     const QString standIn = libraries.File(QStringLiteral(ZENDREL_CURL_SONAME));
     if (c.isLibrary)
