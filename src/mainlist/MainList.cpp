@@ -9,18 +9,18 @@ char16_t FoldAtoZ(char16_t c)
     return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
 }
 
-// `needle` is non-empty and already folded.
-bool ContainsFolded(QStringView haystack, QStringView needle)
+// `needle` is non-empty and already folded. Over text, or over list-file
+// bytes: in valid UTF-8 the letters A to Z are single bytes, so folding them
+// byte by byte finds what folding the text would.
+template <typename Char>
+bool ContainsFolded(const Char* h, qsizetype size, const Char* p, qsizetype n)
 {
-    const qsizetype n = needle.size();
-    const qsizetype last = haystack.size() - n;
-    const char16_t* h = haystack.utf16();
-    const char16_t* p = needle.utf16();
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (FoldAtoZ(h[i]) != p[0])
+    const auto folded = [](Char c) { return FoldAtoZ(static_cast<char16_t>(c)); };
+    for (qsizetype i = 0; i <= size - n; ++i) {
+        if (folded(h[i]) != static_cast<char16_t>(p[0]))
             continue;
         qsizetype k = 1;
-        while (k < n && FoldAtoZ(h[i + k]) == p[k])
+        while (k < n && folded(h[i + k]) == static_cast<char16_t>(p[k]))
             ++k;
         if (k == n)
             return true;
@@ -28,24 +28,14 @@ bool ContainsFolded(QStringView haystack, QStringView needle)
     return false;
 }
 
-// The same over list-file bytes: in valid UTF-8 the letters A to Z are single
-// bytes, so folding them byte by byte finds what folding the text would.
+bool ContainsFolded(QStringView haystack, QStringView needle)
+{
+    return ContainsFolded(haystack.utf16(), haystack.size(), needle.utf16(), needle.size());
+}
+
 bool ContainsFolded(QByteArrayView haystack, QByteArrayView needle)
 {
-    const qsizetype n = needle.size();
-    const qsizetype last = haystack.size() - n;
-    const char* h = haystack.data();
-    const char* p = needle.data();
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (FoldAtoZ(char16_t(h[i])) != char16_t(p[0]))
-            continue;
-        qsizetype k = 1;
-        while (k < n && FoldAtoZ(char16_t(h[i + k])) == char16_t(p[k]))
-            ++k;
-        if (k == n)
-            return true;
-    }
-    return false;
+    return ContainsFolded(haystack.data(), haystack.size(), needle.data(), needle.size());
 }
 
 } // namespace
